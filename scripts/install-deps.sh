@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian packages a purpose needs, and only those that are missing.
+#   scripts/install-deps.sh run    compiler and build tools
+#   scripts/install-deps.sh test   the above, GoogleTest and the terminal emulator library
+#   scripts/install-deps.sh bench  the above, ncursesw and the plotting tool
+set -eu
+
+packages="g++ cmake make"
+case "${1:-run}" in
+  run) ;;
+  test) packages="$packages pkg-config libgtest-dev libvterm-dev" ;;
+  bench) packages="$packages pkg-config libgtest-dev libvterm-dev libncurses-dev gnuplot-nox" ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+$sudo apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,95 @@
+#include "console/program_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "console/error_locations.h"
+#include "console/error_messages.h"
+#include "terminal/host_terminal.h"
+#include "terminal/signals.h"
+
+namespace bbs {
+namespace {
+
+constexpr int kStatusNormal = 0;
+constexpr int kStatusError = 1;
+
+// The short delay before the key wait: the old report's 200 x 1000 empty steps, as a sleep.
+constexpr long kReportDelayNanoseconds = 200'000'000;
+
+void carriage_return_line_feed(TextConsole& console) {
+  new_line(console);
+}
+
+[[noreturn]] void finish(TextConsole& console, int status) {
+  if (console.host != nullptr) {
+    host_give_back(*console.host, console.cursor_row, console.cursor_column);
+  }
+  std::exit(status);
+}
+
+void sleep_for_report_delay(TextConsole& console) {
+  timespec left{0, kReportDelayNanoseconds};
+  while (nanosleep(&left, &left) != 0) service_host(console);
+}
+
+// The report's ending from its key wait on: the key prompt on an interactive console, then the
+// terminal given back.
+[[noreturn]] void finish_report(TextConsole& console, int status) {
+  HostTerminal* host = console.host;
+  if (host != nullptr && host->keyboard.is_terminal && host->output_is_terminal) {
+    carriage_return_line_feed(console);
+    write_plain(console, "Hit any key to return to system");
+    present(console);
+    sleep_for_report_delay(console);
+    discard_pending_keys(host->keyboard);
+    Keystroke key;
+    while (read_key(host->keyboard, -1, key) == KeyRead::interrupted) service_host(console);
+    carriage_return_line_feed(console);
+  }
+  present(console);
+  finish(console, status);
+}
+
+}  // namespace
+
+std::string error_report_line(int error_number, int location) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", kCodeSegment & 0xFFFF, location & 0xFFFF);
+  std::string line(error_message(error_number));
+  line += " in module ";
+  line += kModuleName;
+  line += " at address ";
+  line += address;
+  return line;
+}
+
+void end_program(TextConsole& console) {
+  present(console);
+  finish(console, kStatusNormal);
+}
+
+void fatal_error_report(TextConsole& console, int error_number, int location) {
+  carriage_return_line_feed(console);
+  write_plain(console, error_report_line(error_number, location));
+  carriage_return_line_feed(console);
+  finish_report(console, kStatusError);
+}
+
+void break_program(TextConsole& console) {
+  finish_report(console, kStatusNormal);
+}
+
+void end_by_signal(TextConsole& console, int signal_number) {
+  if (console.host != nullptr) {
+    host_give_back(*console.host, console.cursor_row, console.cursor_column);
+  }
+  die_by_signal(signal_number);
+}
+
+void end_terminal_gone(TextConsole& console) {
+  finish(console, kStatusError);
+}
+
+}  // namespace bbs

@@ -1,0 +1,31 @@
+// The ways the program ends. Each gives the terminal back and exits; none returns.
+#pragma once
+
+#include <string>
+
+#include "console/text_console.h"
+
+namespace bbs {
+
+// The normal end: the screen left as it is, the cursor shown at its position, status 0.
+[[noreturn]] void end_program(TextConsole& console);
+
+// The one way a failure ends the program: the numbered message with the module name and the
+// failing step's location, the key wait when both standard input and output are terminals,
+// then the terminal given back and status 1.
+[[noreturn]] void fatal_error_report(TextConsole& console, int error_number, int location);
+
+// The break key at the prompt: ends as the error report ends from its key wait on, status 0.
+[[noreturn]] void break_program(TextConsole& console);
+
+// A termination signal from outside: the terminal given back, then the end by that signal.
+[[noreturn]] void end_by_signal(TextConsole& console, int signal_number);
+
+// The terminal has gone away: the modes given back, nothing more written, status 1.
+[[noreturn]] void end_terminal_gone(TextConsole& console);
+
+// The report's text after its first carriage return + line feed, without the one after it:
+// "File not found in module QT-RM5   at address 1F2E:0052".
+std::string error_report_line(int error_number, int location);
+
+}  // namespace bbs

@@ -1,0 +1,139 @@
+#include "console/text_console.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/error_locations.h"
+#include "console/program_end.h"
+#include "terminal/host_terminal.h"
+#include "terminal/signals.h"
+
+namespace bbs {
+namespace {
+
+void fill_row(TextConsole& console, int row, std::uint8_t character) {
+  for (int column = 1; column <= kColumns; ++column) {
+    console.page().at(row, column) = Cell{character, console.attribute};
+  }
+}
+
+void draw_label_line(TextConsole& console) {
+  fill_row(console, kRows, ' ');
+  for (int key = 1; key <= 10; ++key) {
+    const std::string number = std::to_string(key);
+    for (std::size_t i = 0; i < number.size(); ++i) {
+      console.page().at(kRows, (key - 1) * 8 + 1 + static_cast<int>(i)).character =
+          static_cast<std::uint8_t>(number[i]);
+    }
+  }
+}
+
+void form_attribute(TextConsole& console) {
+  console.attribute =
+      static_cast<std::uint8_t>((console.foreground & 0x0F) | ((console.background & 0x07) << 4) |
+                                ((console.foreground & 0x10) << 3));
+}
+
+}  // namespace
+
+void clear_screen(TextConsole& console) {
+  for (int row = 1; row <= kScrollRows; ++row) fill_row(console, row, ' ');
+  if (console.label_line) {
+    draw_label_line(console);
+  } else {
+    fill_row(console, kRows, ' ');
+  }
+  console.cursor_row = 1;
+  console.cursor_column = 1;
+  console.cursor_visible = false;
+}
+
+void set_foreground(TextConsole& console, int foreground) {
+  if (foreground < 0 || foreground > 31) {
+    fatal_error_report(console, kIllegalFunctionCall, kLocationSetForeground);
+  }
+  console.foreground = foreground;
+  form_attribute(console);
+}
+
+void locate(TextConsole& console, int row, int column) {
+  const int last_row = console.label_line ? kScrollRows : kRows;
+  if (row < 1 || row > last_row || column < 1 || column > kColumns) {
+    fatal_error_report(console, kIllegalFunctionCall, kLocationLocate);
+  }
+  console.cursor_row = row;
+  console.cursor_column = column;
+}
+
+void new_line(TextConsole& console) {
+  if (console.cursor_row < kScrollRows) {
+    ++console.cursor_row;
+  } else {
+    auto& cells = console.page().cells;
+    std::copy(cells.begin() + kColumns, cells.begin() + kScrollRows * kColumns, cells.begin());
+    fill_row(console, kScrollRows, ' ');
+    console.cursor_row = kScrollRows;
+  }
+  console.cursor_column = 1;
+}
+
+void put_character(TextConsole& console, std::uint8_t character) {
+  if (console.cursor_column > kColumns) new_line(console);
+  console.page().at(console.cursor_row, console.cursor_column) = Cell{character, console.attribute};
+  ++console.cursor_column;
+}
+
+void print_line(TextConsole& console, std::string_view text) {
+  const int columns_left = kColumns + 1 - console.cursor_column;
+  if (static_cast<int>(text.size()) > columns_left && console.cursor_column != 1) {
+    new_line(console);
+  }
+  for (char c : text) put_character(console, static_cast<std::uint8_t>(c));
+  new_line(console);
+}
+
+void write_plain(TextConsole& console, std::string_view text) {
+  for (char c : text) {
+    if (console.cursor_column > kColumns) new_line(console);
+    console.page().at(console.cursor_row, console.cursor_column).character =
+        static_cast<std::uint8_t>(c);
+    ++console.cursor_column;
+  }
+}
+
+void set_label_line(TextConsole& console, bool on) {
+  console.label_line = on;
+  if (on) {
+    draw_label_line(console);
+  } else {
+    fill_row(console, kRows, ' ');
+  }
+}
+
+void present(TextConsole& console) {
+  if (console.host == nullptr) return;
+  const ScreenRequest request{&console.page(), console.cursor_row, console.cursor_column,
+                              console.cursor_visible, console.cursor_shape};
+  if (!host_show(*console.host, request)) end_terminal_gone(console);
+}
+
+void service_host(TextConsole& console) {
+  if (console.host == nullptr) return;
+  switch (host_service(*console.host, console.cursor_row, console.cursor_column)) {
+    case HostEvent::none:
+      break;
+    case HostEvent::redraw:
+      present(console);
+      break;
+    case HostEvent::terminate:
+      end_by_signal(console, pending_termination_signal());
+  }
+}
+
+void sound_bell(TextConsole& console) {
+  if (console.host == nullptr) return;
+  present(console);
+  if (!host_bell(*console.host)) end_terminal_gone(console);
+}
+
+}  // namespace bbs

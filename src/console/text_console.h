@@ -1,0 +1,66 @@
+// The text console the show draws on: the 80 x 25 page, the cursor, the current colours and the
+// function-key label line, with the operations that change them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/video_buffer.h"
+#include "terminal/screen_output.h"
+
+namespace bbs {
+
+struct HostTerminal;
+
+struct TextConsole {
+  DisplayMemory memory;   // memory.page is what the screen shows
+  int cursor_row = 1;     // 1 to 25
+  int cursor_column = 1;  // 1 to 81: 81 is just past the last column, after writing column 80
+  int foreground = 7;     // 0 to 31; 16 and above blink
+  int background = 0;     // 0 to 15; only bits 0-2 reach the attribute
+  std::uint8_t attribute = 0x07;  // formed from the two colours, used for every cell written
+  bool cursor_visible = false;    // only the line editor shows it, while it waits for a key
+  CursorShape cursor_shape = CursorShape::underline;
+  bool label_line = false;       // row 25 holds the function-key label line
+  HostTerminal* host = nullptr;  // the terminal that shows the page; none in console-only tests
+
+  VideoBuffer& page() { return memory.page; }
+  const VideoBuffer& page() const { return memory.page; }
+};
+
+// The module name field of the error report: "QT-RM5" and two blanks.
+inline constexpr std::string_view kModuleName = "QT-RM5  ";
+
+// Error numbers the console raises.
+inline constexpr int kIllegalFunctionCall = 5;
+
+void clear_screen(TextConsole& console);
+void set_foreground(TextConsole& console, int foreground);
+void locate(TextConsole& console, int row, int column);
+void print_line(TextConsole& console, std::string_view text);
+void set_label_line(TextConsole& console, bool on);
+
+// Moves the cursor to column 1 of the next row, scrolling rows 1 to 24 up by one from row 24
+// or 25 (row 25 never scrolls).
+void new_line(TextConsole& console);
+
+// Writes `text` at the cursor as plain characters: each cell keeps its attribute, and the
+// cursor moves on as for print_line, without the newline at the end.
+void write_plain(TextConsole& console, std::string_view text);
+
+// Stores one character at the cursor in the current attribute (moving to the next row first
+// when the cursor stands in column 81) and advances the cursor.
+void put_character(TextConsole& console, std::uint8_t character);
+
+// Brings the terminal up to date with the page, the cursor and its shape. Does nothing without
+// a host; ends the program quietly when the terminal has gone away.
+void present(TextConsole& console);
+
+// Acts on signals received since the last call: redraws after a resize or a stop, ends the
+// program on a termination signal. Called at every wait.
+void service_host(TextConsole& console);
+
+// Sends the bell, in order with the screen updates.
+void sound_bell(TextConsole& console);
+
+}  // namespace bbs

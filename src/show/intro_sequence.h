@@ -1,0 +1,25 @@
+// The show's timeline: the fixed order of screen operations, pauses and the prompt that make up
+// the whole advertisement, run once from the first clear to the credit lines.
+#pragma once
+
+#include <string_view>
+
+#include "console/text_console.h"
+#include "show/pause.h"
+
+namespace bbs {
+
+inline constexpr std::string_view kCreditLine1 = "Ghost Meadow BBS advertisement";
+inline constexpr std::string_view kCreditLine2 = "Call (555) 014-2288 - SysOp: Wolfhammer";
+
+// The pause counts of the timeline, in the order they are counted.
+inline constexpr float kOpeningPause = 5000.0f;
+inline constexpr float kClosingPause = 1500.0f;
+
+// Plays the timeline up to the credit lines and returns, the credits on screen.
+void play_show(TextConsole& console, Pacer& pacer);
+
+// The whole show: the timeline, then the normal end of the program.
+[[noreturn]] void intro_sequence(TextConsole& console, Pacer& pacer);
+
+}  // namespace bbs

@@ -1,0 +1,36 @@
+// The counted pause: every wait of the show but the prompt counts steps on one shared
+// single-precision counter. Each step is paced to a fixed share of wall time, against absolute
+// deadlines, so the show keeps its rhythm on any machine and the process stays idle meanwhile.
+#pragma once
+
+#include <cstdint>
+
+#include "console/text_console.h"
+#include "show/pacing_clock.h"
+
+namespace bbs {
+
+// The one counter every pause counts on. 0 at start, 1.0 at the start of each pause, N + 1
+// after a pause of limit N. Volatile: each step really loads, adds and stores it.
+extern volatile float pause_count;
+
+// The wall time of one step: a 500-count frame lasts 80 ms.
+inline constexpr Nanoseconds kStepDuration{160'000};
+
+// Steps counted between two sleeps: 31 steps are 4.96 ms.
+inline constexpr int kStepsPerSlice = 31;
+
+struct Pacer {
+  PacingClock clock;
+  // Where the schedule stands: the deadline the last pause ended on. The next pause goes on from
+  // there, so the time spent drawing between pauses does not add up to drift.
+  bool on_schedule = false;
+  Nanoseconds schedule_end{0};
+  std::uint64_t steps_counted = 0;  // every step of every pause, for the tests and the benchmark
+};
+
+// Counts from 1 to `limit`, pacing each step. Brings the screen up to date first; looks after
+// the terminal (resize, signals) between slices. Reads no key.
+void pause(TextConsole& console, Pacer& pacer, float limit);
+
+}  // namespace bbs

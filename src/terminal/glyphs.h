@@ -1,0 +1,24 @@
+// Code page 437 glyphs: each of the 256 character bytes as the Unicode character the text screen
+// shows for it, and the way back for typed characters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace bbs {
+
+// The glyph of a character byte, as UTF-8. 0x00 and 0xFF are shown as a blank, and the control
+// bytes 0x01-0x1F and 0x7F as their text-screen graphics, so no byte ever reaches the terminal
+// as a control character.
+std::string_view glyph_utf8(std::uint8_t character);
+
+// The Unicode code point the screen shows for a character byte (0x00 and 0xFF give U+0020).
+char32_t glyph_code_point(std::uint8_t character);
+
+// The character byte a typed Unicode character stands for: printable ASCII, 0x80-0xFE and
+// U+00A0 (0xFF). The graphics of the control bytes are not mapped back: typing one of them
+// must not act as a control key.
+std::optional<std::uint8_t> cp437_from_code_point(char32_t code_point);
+
+}  // namespace bbs

@@ -1,0 +1,25 @@
+// Signals from outside: the handlers only record what arrived; the program acts on it at its
+// next wait (each slice of a pause, each key wait, each interrupted write).
+#pragma once
+
+namespace bbs {
+
+// Installs the handlers (without SA_RESTART, so a sleep, a read or a write wakes) for SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGWINCH and SIGTSTP, and ignores SIGPIPE.
+void install_signal_handlers();
+
+// The first termination signal received and not yet taken (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+// or 0.
+int pending_termination_signal();
+
+// True once for each window-size change or stop request received since the last call.
+bool take_resize_request();
+bool take_stop_request();
+
+// Ends the process by `signal_number` with its default action.
+[[noreturn]] void die_by_signal(int signal_number);
+
+// Stops the process (as Ctrl+Z in a shell would) and returns once it is continued.
+void stop_until_continued();
+
+}  // namespace bbs
