@@ -1,0 +1,172 @@
+#include "support/vterm_screen.h"
+
+#include <vterm.h>
+
+#include <array>
+#include <sstream>
+
+#include "terminal/glyphs.h"
+
+namespace bbs::testing {
+namespace {
+
+constexpr std::array<int, 8> kDosFromSgr = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
+                                             240, 63, 83, 87, 203, 207, 227, 231};
+constexpr std::array<std::uint32_t, 16> kVga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+int dos_colour(const VTermColor& colour, bool foreground, ColourMode mode) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    const int index = colour.indexed.idx;
+    if (mode == ColourMode::ansi16 && index < 16) {
+      return (index < 8 ? 0 : 8) + kDosFromSgr[index & 7];
+    }
+    if (mode == ColourMode::palette256) {
+      for (int i = 0; i < 16; ++i) {
+        if (kNearest256[i] == index) return i;
+      }
+    }
+    return -2;
+  }
+  const std::uint32_t rgb = (std::uint32_t{colour.rgb.red} << 16) |
+                            (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
+  if (mode == ColourMode::truecolor) {
+    for (int i = 0; i < 16; ++i) {
+      if (kVga[i] == rgb) return i;
+    }
+  }
+  return -2;
+}
+
+}  // namespace
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, ColourMode mode)
+    : vt_(vterm_new(rows, columns)), mode_(mode), rows_(rows), columns_(columns) {
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      return on_settermprop(prop, value, user);
+    };
+    c.bell = [](void* user) { return on_bell(user); };
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+EmulatedTerminal::~EmulatedTerminal() {
+  vterm_free(vt_);
+}
+
+int EmulatedTerminal::on_settermprop(int prop, void* value, void* user) {
+  auto* self = static_cast<EmulatedTerminal*>(user);
+  auto* v = static_cast<VTermValue*>(value);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = v->boolean != 0;
+  if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = v->number;
+  return 1;
+}
+
+int EmulatedTerminal::on_bell(void* user) {
+  ++static_cast<EmulatedTerminal*>(user)->bells_;
+  return 1;
+}
+
+void EmulatedTerminal::feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void EmulatedTerminal::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
+ShownCell EmulatedTerminal::cell(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  ShownCell cell;
+  cell.glyph = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
+  cell.foreground = dos_colour(raw.fg, true, mode_);
+  cell.background = dos_colour(raw.bg, false, mode_);
+  cell.blink = raw.attrs.blink != 0;
+  return cell;
+}
+
+std::string EmulatedTerminal::row_text(int row) const {
+  std::string out;
+  for (int column = 1; column <= columns_; ++column) out += utf8(cell(row, column).glyph);
+  return out;
+}
+
+std::string EmulatedTerminal::text() const {
+  std::string out;
+  for (int row = 1; row <= rows_; ++row) {
+    std::string line = row_text(row);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+int EmulatedTerminal::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int EmulatedTerminal::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
+  for (int row = 1; row <= std::min(rows_, kRows); ++row) {
+    for (int column = 1; column <= std::min(columns_, kColumns); ++column) {
+      const Cell& want = page.at(row, column);
+      const ShownCell got = cell(row, column);
+      const char32_t glyph = glyph_code_point(want.character);
+      if (got.glyph != glyph || got.foreground != foreground_of(want.attribute) ||
+          got.background != background_of(want.attribute) || got.blink != blinks(want.attribute)) {
+        std::ostringstream s;
+        s << "row " << row << " column " << column << ": want U+" << std::hex
+          << static_cast<unsigned>(glyph) << " fg " << std::dec << foreground_of(want.attribute)
+          << " bg " << background_of(want.attribute) << " blink " << blinks(want.attribute)
+          << ", terminal shows U+" << std::hex << static_cast<unsigned>(got.glyph) << " fg "
+          << std::dec << got.foreground << " bg " << got.background << " blink " << got.blink;
+        return s.str();
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace bbs::testing

@@ -1,0 +1,72 @@
+// A real terminal emulator (libvterm) that test output is fed into, read back cell by cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/video_buffer.h"
+#include "terminal/screen_output.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace bbs::testing {
+
+// One cell as the emulator shows it. Colours are DOS colour numbers recovered from what the
+// terminal was sent in `mode` (-1: the terminal's default colour, -2: a colour no DOS colour
+// sends).
+struct ShownCell {
+  char32_t glyph = ' ';
+  int foreground = -1;
+  int background = -1;
+  bool blink = false;
+};
+
+class EmulatedTerminal {
+ public:
+  EmulatedTerminal(int rows, int columns, ColourMode mode = ColourMode::ansi16);
+  ~EmulatedTerminal();
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  void feed(std::string_view bytes);
+
+  // Rows and columns count from 1.
+  ShownCell cell(int row, int column) const;
+  // The text of a row, as UTF-8, trailing blanks kept.
+  std::string row_text(int row) const;
+  // The whole screen as text, one line a row, trailing blanks removed.
+  std::string text() const;
+
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
+  int bells() const { return bells_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  void resize(int rows, int columns);
+
+  // Where the emulator's cell differs from `page` (glyph, colours, blink), a description of the
+  // first difference; empty when the screen shows the page exactly.
+  std::string difference_from(const VideoBuffer& page) const;
+
+ private:
+  static int on_settermprop(int prop, void* value, void* user);
+  static int on_bell(void* user);
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  ColourMode mode_;
+  int rows_;
+  int columns_;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 1;
+  int bells_ = 0;
+};
+
+// UTF-8 of one code point.
+std::string utf8(char32_t code_point);
+
+}  // namespace bbs::testing
