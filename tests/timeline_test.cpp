@@ -1,0 +1,70 @@
+// The whole timeline run in this process, on a fake pacing clock, its output read back by the
+// terminal emulator.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "show/intro_sequence.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+#include "support/vterm_screen.h"
+#include "terminal/host_terminal.h"
+
+namespace bbs {
+namespace {
+
+// A host whose keyboard is a pipe holding `typed` and whose screen is a file.
+struct RedirectedHost {
+  testing::TempDir dir;
+  HostTerminal host;
+  int output_fd = -1;
+
+  explicit RedirectedHost(std::string_view typed) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    EXPECT_EQ(write(pipe_fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(pipe_fds[1]);
+    output_fd = open((dir.path() / "screen.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    host_take_over(host, pipe_fds[0], output_fd);
+  }
+  ~RedirectedHost() {
+    close(host.keyboard.fd);
+    close(output_fd);
+  }
+  std::string output() const {
+    std::ifstream in(dir.path() / "screen.out", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
+  RedirectedHost redirected("\r");
+  TextConsole console;
+  console.host = &redirected.host;
+  testing::FakeClock fake;
+  Pacer pacer{fake.clock()};
+
+  play_show(console, pacer);
+  present(console);
+
+  EXPECT_EQ(pacer.steps_counted, 6500u);
+  EXPECT_EQ(*fake.time, 6500 * kStepDuration);
+  EXPECT_EQ(pause_count, 1501.0f);
+
+  testing::EmulatedTerminal terminal(25, 80);
+  terminal.feed(redirected.output());
+  EXPECT_EQ(terminal.row_text(1).substr(0, kCreditLine1.size()), kCreditLine1);
+  EXPECT_EQ(terminal.row_text(2).substr(0, kCreditLine2.size()), kCreditLine2);
+  EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
+  EXPECT_EQ(console.cursor_row, 3);
+  EXPECT_EQ(console.cursor_column, 1);
+}
+
+}  // namespace
+}  // namespace bbs
