@@ -54,7 +54,7 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   present(console);
 
   EXPECT_EQ(pacer.steps_counted, 6500u);
-  EXPECT_EQ(*fake.time, 6500 * kStepDuration);
+  EXPECT_EQ(fake.now(), 6500 * kStepDuration);
   EXPECT_EQ(pause_count, 1501.0f);
 
   testing::EmulatedTerminal terminal(25, 80);

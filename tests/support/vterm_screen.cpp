@@ -125,6 +125,12 @@ std::string EmulatedTerminal::row_text(int row) const {
   return out;
 }
 
+std::string EmulatedTerminal::text_at(int row, int column, int length) const {
+  std::string out;
+  for (int c = column; c < column + length && c <= columns_; ++c) out += utf8(cell(row, c).glyph);
+  return out;
+}
+
 std::string EmulatedTerminal::text() const {
   std::string out;
   for (int row = 1; row <= rows_; ++row) {

@@ -36,6 +36,8 @@ class EmulatedTerminal {
   ShownCell cell(int row, int column) const;
   // The text of a row, as UTF-8, trailing blanks kept.
   std::string row_text(int row) const;
+  // The text of `length` cells from (row, column), as UTF-8.
+  std::string text_at(int row, int column, int length) const;
   // The whole screen as text, one line a row, trailing blanks removed.
   std::string text() const;
 

@@ -1,0 +1,75 @@
+// The real program in a pseudo-terminal: the whole show as a viewer sees it, and the terminal
+// given back on every way out.
+#include <signal.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "show/intro_sequence.h"
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace bbs {
+namespace {
+
+using testing::PtySession;
+
+// A working directory holding the shipped picture, as `make run` plays the show.
+struct ShowDirectory {
+  testing::TempDir dir;
+  ShowDirectory() {
+    const std::filesystem::path shipped = std::filesystem::path(BBS_AD_SOURCE_DIR) / "art/plax.bin";
+    if (std::filesystem::exists(shipped)) {
+      std::filesystem::copy_file(shipped, dir.path() / "plax.bin");
+    }
+  }
+};
+
+TEST(ShowEndToEnd, PlaysToTheCreditsAndGivesTheTerminalBack) {
+  ShowDirectory show;
+  PtySession session(testing::in_directory(show.dir.path()));
+  session.type("\r");  // Enter typed ahead answers the prompt the moment it is written
+
+  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
+  const testing::ExitResult result = session.wait_for_exit();
+
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  const auto& screen = session.screen();
+  EXPECT_EQ(screen.text_at(1, 1, static_cast<int>(kCreditLine1.size())), kCreditLine1);
+  EXPECT_EQ(screen.text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  EXPECT_EQ(screen.cell(1, 1).foreground, 15);
+  EXPECT_EQ(screen.cell(2, 1).foreground, 15);
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(screen.text_at(row, 1, 80), std::string(80, ' '));
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.cursor_row(), 3);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+}
+
+TEST(ShowEndToEnd, SignalFromOutsideGivesTheTerminalBackThenEndsByThatSignal) {
+  struct Case {
+    int signal_number;
+    bool terminal_still_there;  // after a hang-up nothing may be written to the terminal
+  };
+  for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
+    SCOPED_TRACE(c.signal_number);
+    ShowDirectory show;
+    PtySession session(testing::in_directory(show.dir.path()));
+    // The first update has hidden the cursor: the show is under way.
+    ASSERT_TRUE(session.wait_for([](const auto& screen) { return !screen.cursor_visible(); }));
+    EXPECT_FALSE(testing::same_modes(session.modes(), session.modes_before()))
+        << "the keyboard is taken over while the show runs";
+    session.signal(c.signal_number);
+    const testing::ExitResult result = session.wait_for_exit();
+
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.status, c.signal_number);
+    EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+    EXPECT_EQ(session.screen().cursor_visible(), c.terminal_still_there);
+  }
+}
+
+}  // namespace
+}  // namespace bbs

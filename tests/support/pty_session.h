@@ -1,0 +1,90 @@
+// The real program run in a pseudo-terminal, its output read by the terminal emulator.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/vterm_screen.h"
+
+namespace bbs::testing {
+
+struct PtyOptions {
+  std::filesystem::path working_directory;
+  int rows = 25;
+  int columns = 80;
+  ColourMode colour_mode = ColourMode::ansi16;  // sets TERM and COLORTERM to match
+  // When set, standard input is a pipe holding these bytes (closed after them) instead of the
+  // terminal.
+  std::optional<std::string> redirected_input;
+};
+
+// Options for a show started in `working_directory`, the rest as their defaults.
+inline PtyOptions in_directory(const std::filesystem::path& working_directory) {
+  PtyOptions options;
+  options.working_directory = working_directory;
+  return options;
+}
+
+// How the program ended.
+struct ExitResult {
+  bool exited = false;  // ended by exit(); otherwise by a signal
+  int status = -1;      // the exit status, or the signal number
+};
+
+inline constexpr std::chrono::seconds kGenerousTimeout{60};
+
+class PtySession {
+ public:
+  explicit PtySession(const PtyOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types bytes on the terminal's keyboard.
+  void type(std::string_view bytes);
+  // Sends a signal to the program.
+  void signal(int signal_number);
+  // Changes the terminal's size, as a window manager would.
+  void resize(int rows, int columns);
+
+  // Reads output until `ready` holds for the screen or the timeout passes. True if it held.
+  bool wait_for(const std::function<bool(const EmulatedTerminal&)>& ready,
+                std::chrono::milliseconds timeout = kGenerousTimeout);
+  // Waits until row `row` holds `text` starting at `column`.
+  bool wait_for_text(int row, int column, std::string_view text,
+                     std::chrono::milliseconds timeout = kGenerousTimeout);
+  // Reads all output until the program ends, and says how it ended.
+  ExitResult wait_for_exit(std::chrono::milliseconds timeout = kGenerousTimeout);
+
+  const EmulatedTerminal& screen() const { return screen_; }
+  // Every byte the program wrote to the terminal so far.
+  const std::string& output() const { return output_; }
+  // The terminal's modes now, and as they were before the program started.
+  termios modes() const;
+  const termios& modes_before() const { return modes_before_; }
+
+ private:
+  // Reads what is there, waiting up to `timeout` for it. False once the program's side is closed.
+  bool pump(std::chrono::milliseconds timeout);
+
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the terminal outlives the program and its modes can be read
+  pid_t child_ = -1;
+  std::optional<ExitResult> exit_;
+  EmulatedTerminal screen_;
+  std::string output_;
+  termios modes_before_{};
+};
+
+// The modes that matter for giving a terminal back, equal.
+bool same_modes(const termios& a, const termios& b);
+
+}  // namespace bbs::testing
