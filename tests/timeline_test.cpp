@@ -53,8 +53,9 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   play_show(console, pacer);
   present(console);
 
-  EXPECT_EQ(pacer.steps_counted, 6500u);
-  EXPECT_EQ(fake.now(), 6500 * kStepDuration);
+  // 5000 + 206 x 500 + 1 + 2000 + 1500.
+  EXPECT_EQ(pacer.steps_counted, 111'501u);
+  EXPECT_EQ(fake.now(), 111'501 * kStepDuration);
   EXPECT_EQ(pause_count, 1501.0f);
 
   testing::EmulatedTerminal terminal(25, 80);

@@ -1,6 +1,7 @@
 #include "show/intro_sequence.h"
 
 #include "console/program_end.h"
+#include "show/marquee.h"
 
 namespace bbs {
 
@@ -11,6 +12,7 @@ void play_show(TextConsole& console, Pacer& pacer) {
   locate(console, 19, 62);
   print_line(console, "");
   pause(console, pacer, kOpeningPause);
+  play_marquee(console, pacer);
 
   // The prompt's answer given, a last pause.
   pause(console, pacer, kClosingPause);
