@@ -119,7 +119,7 @@ TEST(PlayMarquee, HoldsEachFrameOverThePictureForItsPauseThenBlanksTheWindow) {
     if (screens.empty() || !(screens.back().page == console.page())) {
       screens.push_back(HeldScreen{console.page()});
     }
-    screens.back().held += deadline - *fake.time;
+    screens.back().held += deadline - fake.now();
     sleep(deadline);
   };
   Pacer pacer{clock};
