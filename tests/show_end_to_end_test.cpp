@@ -2,33 +2,20 @@
 // given back on every way out.
 #include <signal.h>
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "show/intro_sequence.h"
 #include "support/pty_session.h"
-#include "support/temp_dir.h"
+#include "support/show_directory.h"
 
 namespace bbs {
 namespace {
 
 using testing::PtySession;
 
-// A working directory holding the shipped picture, as `make run` plays the show.
-struct ShowDirectory {
-  testing::TempDir dir;
-  ShowDirectory() {
-    const std::filesystem::path shipped = std::filesystem::path(BBS_AD_SOURCE_DIR) / "art/plax.bin";
-    if (std::filesystem::exists(shipped)) {
-      std::filesystem::copy_file(shipped, dir.path() / "plax.bin");
-    }
-  }
-};
-
 TEST(ShowEndToEnd, PlaysToTheCreditsAndGivesTheTerminalBack) {
-  ShowDirectory show;
-  PtySession session(testing::in_directory(show.dir.path()));
+  testing::ShowDirectory show;
+  PtySession session(testing::in_directory(show.path()));
   session.type("\r");  // Enter typed ahead answers the prompt the moment it is written
 
   ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
@@ -55,8 +42,8 @@ TEST(ShowEndToEnd, SignalFromOutsideGivesTheTerminalBackThenEndsByThatSignal) {
   };
   for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
     SCOPED_TRACE(c.signal_number);
-    ShowDirectory show;
-    PtySession session(testing::in_directory(show.dir.path()));
+    testing::ShowDirectory show;
+    PtySession session(testing::in_directory(show.path()));
     // The first update has hidden the cursor: the show is under way.
     ASSERT_TRUE(session.wait_for([](const auto& screen) { return !screen.cursor_visible(); }));
     EXPECT_FALSE(testing::same_modes(session.modes(), session.modes_before()))
