@@ -159,6 +159,23 @@ bool PtySession::wait_for_text(int row, int column, std::string_view text,
       timeout);
 }
 
+bool PtySession::ended_within(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (exit_ || waitpid(child_, nullptr, WNOHANG | WNOWAIT) == child_) return true;
+    if (Clock::now() >= deadline) return false;
+    pump(std::chrono::milliseconds(5));
+  }
+}
+
+void PtySession::type_until_ended(std::string_view key, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    type(key);
+    if (ended_within(std::chrono::milliseconds(100))) return;
+  }
+}
+
 ExitResult PtySession::wait_for_exit(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!exit_) {

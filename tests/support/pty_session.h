@@ -61,6 +61,11 @@ class PtySession {
   // Waits until row `row` holds `text` starting at `column`.
   bool wait_for_text(int row, int column, std::string_view text,
                      std::chrono::milliseconds timeout = kGenerousTimeout);
+  // Reads output for up to `timeout`; true if the program has ended by then. It is not stopped.
+  bool ended_within(std::chrono::milliseconds timeout);
+  // Types `key` again and again until the program ends: for a key wait that first drops the
+  // keys typed before it.
+  void type_until_ended(std::string_view key, std::chrono::milliseconds timeout = kGenerousTimeout);
   // Reads all output until the program ends, and says how it ended.
   ExitResult wait_for_exit(std::chrono::milliseconds timeout = kGenerousTimeout);
 
