@@ -1,12 +1,14 @@
 #include "show/intro_sequence.h"
 
 #include "console/program_end.h"
+#include "console/screen_image.h"
 
 namespace bbs {
 
 void play_show(TextConsole& console, Pacer& pacer) {
   // The show: the picture with the marquee over it.
   clear_screen(console);
+  load_memory_image(console, kScreenImageName, 0);
   set_foreground(console, 7);
   locate(console, 19, 62);
   print_line(console, "");
