@@ -43,8 +43,19 @@ struct RedirectedHost {
   }
 };
 
+// A picture of one page: its 7-byte header (body length 4000), then 2000 cells of '#' in
+// light cyan on blue.
+std::string picture() {
+  using namespace std::string_literals;
+  std::string file = "\xFD\x00\xB8\x00\x00\xA0\x0F"s;
+  for (int cell = 0; cell < kRows * kColumns; ++cell) file += "#\x1B";
+  return file;
+}
+
 TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   RedirectedHost redirected("\r");
+  redirected.dir.write(kScreenImageName, picture());
+  testing::ScopedWorkingDirectory in_dir(redirected.dir.path());
   TextConsole console;
   console.host = &redirected.host;
   testing::FakeClock fake;
@@ -65,6 +76,23 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
   EXPECT_EQ(console.cursor_row, 3);
   EXPECT_EQ(console.cursor_column, 1);
+}
+
+TEST(TimelineDeathTest, AMissingPictureEndsRightAfterTheFirstClearWithFileNotFound) {
+  RedirectedHost redirected("\r");
+  testing::ScopedWorkingDirectory in_dir(redirected.dir.path());
+  TextConsole console;
+  console.host = &redirected.host;
+  testing::FakeClock fake;
+  Pacer pacer{fake.clock()};
+
+  EXPECT_EXIT(play_show(console, pacer), ::testing::ExitedWithCode(1), "");
+
+  // The report stands on row 2 of the cleared screen; nothing else is drawn.
+  testing::EmulatedTerminal terminal(25, 80);
+  terminal.feed(redirected.output());
+  EXPECT_EQ(terminal.text(),
+            "\nFile not found in module QT-RM5   at address 1F2E:0052\n" + std::string(23, '\n'));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "show/intro_sequence.h"
 
 #include "console/program_end.h"
+#include "console/screen_image.h"
 #include "show/marquee.h"
 
 namespace bbs {
@@ -8,6 +9,7 @@ namespace bbs {
 void play_show(TextConsole& console, Pacer& pacer) {
   // The show: the picture with the marquee over it.
   clear_screen(console);
+  load_memory_image(console, kScreenImageName, 0);
   set_foreground(console, 7);
   locate(console, 19, 62);
   print_line(console, "");

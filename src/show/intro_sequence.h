@@ -12,6 +12,9 @@ namespace bbs {
 inline constexpr std::string_view kCreditLine1 = "Ghost Meadow BBS advertisement";
 inline constexpr std::string_view kCreditLine2 = "Call (555) 014-2288 - SysOp: Wolfhammer";
 
+// The picture behind the marquee, looked up in the working directory.
+inline constexpr std::string_view kScreenImageName = "plax.bin";
+
 // The pause counts of the timeline, in the order they are counted.
 inline constexpr float kOpeningPause = 5000.0f;
 inline constexpr float kClosingPause = 1500.0f;

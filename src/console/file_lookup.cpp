@@ -1,0 +1,59 @@
+#include "console/file_lookup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace bbs {
+namespace {
+
+int open_read_only(const std::string& name) {
+  int fd;
+  do {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+// The entries of the working directory that match `name` without regard to case, sorted so the
+// choice never depends on the order the directory lists them in.
+std::vector<std::string> case_variants(const std::string& name) {
+  std::vector<std::string> matches;
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return matches;
+  while (const dirent* entry = readdir(directory)) {
+    if (same_ignoring_case(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  closedir(directory);
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+}  // namespace
+
+int open_ignoring_case(const std::string& name) {
+  const int fd = open_read_only(name);
+  if (fd >= 0 || errno != ENOENT) return fd;
+
+  const std::vector<std::string> matches = case_variants(name);
+  if (matches.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open_read_only(matches.front());
+}
+
+}  // namespace bbs
