@@ -194,6 +194,11 @@ TEST_F(ScreenImage, OpeningFailuresGiveTheirErrorNumbers) {
   // Only a name the system itself refuses as too long is a bad file name.
   EXPECT_EQ(read_memory_image(memory, std::string(300, 'p'), 0).error_number, 64);
 
+  // A FIFO with no one writing to it must not hang the show: it reads as an empty file.
+  ASSERT_EQ(mkfifo((dir.path() / "PLAX.BIN").c_str(), 0600), 0);
+  std::filesystem::remove(dir.path() / "plax.bin");
+  EXPECT_EQ(read_memory_image(memory, "plax.bin", 0).error_number, 54) << "a FIFO";
+
   EXPECT_EQ(bytes_of(memory), bytes_of(DisplayMemory{})) << "nothing stored on a failure to open";
 }
 

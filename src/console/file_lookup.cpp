@@ -10,10 +10,12 @@
 namespace bbs {
 namespace {
 
+// Non-blocking, so that a FIFO or device by that name cannot hang the show at the open; on a
+// regular file it changes nothing.
 int open_read_only(const std::string& name) {
   int fd;
   do {
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
