@@ -58,5 +58,16 @@ TEST(ShowEndToEnd, SignalFromOutsideGivesTheTerminalBackThenEndsByThatSignal) {
   }
 }
 
+TEST(ShowEndToEnd, ATerminalThatGoesAwayEndsTheShowQuietly) {
+  testing::ShowDirectory show;
+  PtySession session(testing::in_directory(show.path()));
+  ASSERT_TRUE(session.wait_for([](const auto& screen) { return !screen.cursor_visible(); }));
+  session.hang_up();
+  const testing::ExitResult result = session.wait_for_exit();
+  // The hang-up signal ends it, or, where none is sent, the first write that fails.
+  EXPECT_TRUE((!result.exited && result.status == SIGHUP) || (result.exited && result.status == 1))
+      << result.exited << " " << result.status;
+}
+
 }  // namespace
 }  // namespace bbs

@@ -87,7 +87,7 @@ PtySession::~PtySession() {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
-  close(master_);
+  if (master_ >= 0) close(master_);
   close(slave_);
 }
 
@@ -105,6 +105,11 @@ void PtySession::type(std::string_view bytes) {
   }
 }
 
+void PtySession::hang_up() {
+  close(master_);
+  master_ = -1;
+}
+
 void PtySession::signal(int signal_number) {
   kill(child_, signal_number);
 }
@@ -119,6 +124,10 @@ void PtySession::resize(int rows, int columns) {
 }
 
 bool PtySession::pump(std::chrono::milliseconds timeout) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(timeout);
+    return false;
+  }
   pollfd pfd{master_, POLLIN, 0};
   const int ready = poll(&pfd, 1, static_cast<int>(timeout.count()));
   if (ready <= 0) return true;

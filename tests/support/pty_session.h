@@ -52,6 +52,8 @@ class PtySession {
   void type(std::string_view bytes);
   // Sends a signal to the program.
   void signal(int signal_number);
+  // Closes the terminal's far end, as a closed window or a dropped SSH link does.
+  void hang_up();
   // Changes the terminal's size, as a window manager would.
   void resize(int rows, int columns);
 
