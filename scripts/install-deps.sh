@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh run    compiler and build tools
 #   scripts/install-deps.sh test   the above, GoogleTest and the terminal emulator library
 #   scripts/install-deps.sh bench  the above, ncursesw and the plotting tool
+#   scripts/install-deps.sh screenshot  the build tools, a virtual X server, xterm, a font and
+#                                       ImageMagick, for scripts/screenshot.sh
 set -eu
 
 packages="g++ cmake make"
@@ -10,7 +12,8 @@ case "${1:-run}" in
   run) ;;
   test) packages="$packages pkg-config libgtest-dev libvterm-dev" ;;
   bench) packages="$packages pkg-config libgtest-dev libvterm-dev libncurses-dev gnuplot-nox" ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
+  *) echo "usage: $0 run|test|bench|screenshot" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,0 +1,80 @@
+#!/bin/sh
+# Runs a command in an 80x25 xterm on a virtual X display, waits, and saves the window as a PNG.
+#   scripts/screenshot.sh [-C DIR] OUT.png DELAY_SECONDS -- COMMAND [ARG...]
+# COMMAND runs in DIR (default: the current directory) with COLORTERM=truecolor, so colours come
+# out as the exact VGA palette. DELAY_SECONDS may be a fraction. The command is ended afterwards.
+# Example, the show mid-marquee:
+#   scripts/screenshot.sh -C art shot.png 12 -- ../build/release/bbs-ad
+# Needs the packages of `scripts/install-deps.sh screenshot`.
+set -eu
+
+usage() {
+  echo "usage: $0 [-C DIR] OUT.png DELAY_SECONDS -- COMMAND [ARG...]" >&2
+  exit 2
+}
+
+dir=.
+if [ "${1:-}" = "-C" ]; then
+  [ $# -ge 2 ] || usage
+  dir=$2
+  shift 2
+fi
+[ $# -ge 4 ] && [ "$3" = "--" ] || usage
+out=$1
+delay=$2
+shift 3
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+[ -d "$dir" ] || { echo "$0: no directory $dir" >&2; exit 2; }
+
+for tool in Xvfb xterm import; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool missing; run scripts/install-deps.sh screenshot" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+xterm_pid=""
+cleanup() {
+  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$xterm_pid" ] && wait "$xterm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# A free display: the server picks the number and writes it to file descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+tries=0
+while [ ! -s "$work/display" ]; do
+  tries=$((tries + 1))
+  if [ $tries -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "$0: the virtual X server did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+# The command runs through a small wrapper, so its working directory and arguments pass intact.
+printf '%s\n' '#!/bin/sh' 'cd "$1" && shift && exec "$@"' >"$work/run"
+chmod +x "$work/run"
+
+title="bbs-ad-screenshot-$$"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM=truecolor \
+  xterm -title "$title" -geometry 80x25+0+0 -fa 'DejaVu Sans Mono:antialias=false' -fs 12 -u8 -b 0 +sb \
+  -bg black -fg '#AAAAAA' -xrm 'XTerm*allowBoldFonts: false' \
+  -e "$work/run" "$dir" "$@" 2>"$work/xterm.log" &
+xterm_pid=$!
+
+sleep "$delay"
+if ! kill -0 "$xterm_pid" 2>/dev/null; then
+  echo "$0: warning: the command had already ended; the window is gone" >&2
+  cat "$work/xterm.log" >&2
+  exit 1
+fi
+import -window "$title" "$out"
+echo "$out"
