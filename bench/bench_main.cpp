@@ -1,0 +1,395 @@
+// bbs-ad-bench: plays the whole show under a pseudo-terminal for each contender, several runs
+// each in alternating order, and prints their figures side by side with the median of the runs.
+//
+//   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
+//
+// Each contender's output is read from the terminal's master side, every read timestamped on
+// the monotonic clock and fed to an emulated terminal that times what shows. Enter is typed
+// as soon as the picture is complete, well ahead of the prompt.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "arrival.h"
+#include "figures.h"
+#include "presenter.h"
+#include "show/marquee.h"
+
+namespace bbs::bench {
+namespace {
+
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+};
+
+struct Options {
+  int runs = 3;
+  ColourMode mode = ColourMode::truecolor;
+  std::filesystem::path art = BBS_AD_SOURCE_DIR "/art";
+  std::string csv;
+  std::string plot;
+  std::chrono::seconds timeout{90};
+};
+
+// Everything measured in one run of one contender.
+struct Run {
+  bool completed = false;  // ended by itself, with the credits shown
+  std::string failure;
+  ArrivalLog log;
+  double wall_s = 0;
+  double cpu_s = 0;
+  long max_rss_kib = 0;
+  double first_page_ms = NAN;
+};
+
+// The figures of a run, by name, in table order.
+using Figures = std::vector<std::pair<std::string, double>>;
+
+const char* mode_name(ColourMode mode) {
+  switch (mode) {
+    case ColourMode::truecolor:
+      return "truecolor";
+    case ColourMode::palette256:
+      return "256";
+    case ColourMode::ansi16:
+      return "16";
+  }
+  return "?";
+}
+
+[[noreturn]] void exec_child(int slave, const Contender& contender, const Options& options) {
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, STDIN_FILENO);
+  dup2(slave, STDOUT_FILENO);
+  dup2(slave, STDERR_FILENO);
+  if (slave > STDERR_FILENO) close(slave);
+  if (chdir(options.art.c_str()) != 0) _exit(126);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("TERM", options.mode == ColourMode::ansi16 ? "xterm" : "xterm-256color", 1);
+  if (options.mode == ColourMode::truecolor) {
+    setenv("COLORTERM", "truecolor", 1);
+  } else {
+    unsetenv("COLORTERM");
+  }
+  std::vector<char*> argv;
+  for (const std::string& arg : contender.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+Run play(const Contender& contender, const ShowScript& script, const Options& options) {
+  Run run;
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    run.failure = std::string("openpty: ") + std::strerror(errno);
+    return run;
+  }
+  ArrivalDetector detector(script);
+  const Clock start = monotonic_now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    exec_child(slave, contender, options);
+  }
+  close(slave);
+  bool typed = false;
+  bool timed_out = false;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    if (monotonic_now() - start > options.timeout) {
+      kill(child, SIGKILL);
+      timed_out = true;
+      break;
+    }
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t n = read(master, buffer.data(), buffer.size());
+    const Clock at = monotonic_now();
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO: the contender's side is closed
+    detector.feed(at, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (!typed && detector.picture_arrived()) {
+      typed = write(master, "\r", 1) == 1;
+    }
+  }
+  detector.finish();
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const Clock end = monotonic_now();
+  close(master);
+
+  run.log = detector.log();
+  run.wall_s = static_cast<double>((end - start).count()) / 1e9;
+  run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.max_rss_kib = usage.ru_maxrss;
+  if (run.log.picture) {
+    run.first_page_ms = static_cast<double>((*run.log.picture - start).count()) / 1e6;
+  }
+  if (timed_out) {
+    run.failure = "timed out";
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.failure = "ended with status " + std::to_string(status);
+  } else if (!run.log.picture) {
+    run.failure = "the picture never showed complete";
+  } else if (!run.log.credits) {
+    run.failure = "the credits never showed";
+  } else {
+    run.completed = true;
+  }
+  return run;
+}
+
+Figures figures_of(const Run& run) {
+  Figures f;
+  const ArrivalLog& log = run.log;
+  const FrameBytes bytes = scroll_frame_bytes(log.frame_bytes);
+  std::vector<double> deviations;
+  std::vector<double> magnitudes;
+  for (const auto& d : frame_deviations_ms(log)) {
+    if (!d) continue;
+    deviations.push_back(*d);
+    magnitudes.push_back(std::abs(*d));
+  }
+  const double nominal_s = static_cast<double>(kShowSteps * kStepDuration.count()) / 1e9;
+  double show_s = NAN;
+  if (log.picture && log.credits) {
+    show_s = static_cast<double>((*log.credits - *log.picture).count()) / 1e9;
+  }
+  f.emplace_back("bytes, whole show", static_cast<double>(log.total_bytes));
+  f.emplace_back("bytes/scroll frame, median", bytes.median);
+  f.emplace_back("bytes/scroll frame, max", bytes.largest);
+  f.emplace_back("CPU time (user+sys), s", run.cpu_s);
+  f.emplace_back("CPU share of wall, %", 100.0 * run.cpu_s / run.wall_s);
+  f.emplace_back("frames seen (of 207)", static_cast<double>(deviations.size()));
+  f.emplace_back("frame deviation, median, ms", median(deviations));
+  f.emplace_back("frame deviation, p95 |d|, ms", percentile(magnitudes, 0.95));
+  f.emplace_back("frame deviation, max |d|, ms", percentile(magnitudes, 1.0));
+  f.emplace_back("show length, s (nominal 17.840)", show_s);
+  f.emplace_back("show length error, %", 100.0 * (show_s - nominal_s) / nominal_s);
+  f.emplace_back("start to first page, ms", run.first_page_ms);
+  f.emplace_back("peak RSS, KiB", static_cast<double>(run.max_rss_kib));
+  f.emplace_back("wall time, s", run.wall_s);
+  return f;
+}
+
+std::string format_value(double v) {
+  if (std::isnan(v)) return "-";
+  char text[32];
+  if (std::abs(v) >= 1000 || v == std::floor(v)) {
+    std::snprintf(text, sizeof text, "%.0f", v);
+  } else if (std::abs(v) >= 10) {
+    std::snprintf(text, sizeof text, "%.1f", v);
+  } else {
+    std::snprintf(text, sizeof text, "%.3f", v);
+  }
+  return text;
+}
+
+void print_table(const std::vector<Contender>& contenders,
+                 const std::vector<std::vector<Figures>>& results,
+                 const std::vector<double>& bound_column) {
+  std::printf("| figure (median of runs) |");
+  for (const Contender& c : contenders) std::printf(" %s |", c.name.c_str());
+  std::printf(" lower bound |\n|---|");
+  for (std::size_t i = 0; i <= contenders.size(); ++i) std::printf("---:|");
+  std::printf("\n");
+  const std::size_t rows = results.front().front().size();
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::printf("| %s |", results.front().front()[row].first.c_str());
+    for (const auto& runs : results) {
+      std::vector<double> values;
+      for (const Figures& f : runs) {
+        if (!std::isnan(f[row].second)) values.push_back(f[row].second);
+      }
+      std::printf(" %s |", format_value(median(values)).c_str());
+    }
+    std::printf(" %s |\n", row < bound_column.size() ? format_value(bound_column[row]).c_str() : "");
+  }
+}
+
+double median_figure(const std::vector<Figures>& runs, const std::string& name) {
+  std::vector<double> values;
+  for (const Figures& f : runs) {
+    for (const auto& [n, v] : f) {
+      if (n == name && !std::isnan(v)) values.push_back(v);
+    }
+  }
+  return median(values);
+}
+
+void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>& curses,
+                   double bound_median, double bound_max) {
+  struct Target {
+    std::string what;
+    bool met;
+  };
+  const double median_bytes = median_figure(ours, "bytes/scroll frame, median");
+  const double max_bytes = median_figure(ours, "bytes/scroll frame, max");
+  const std::vector<Target> targets = {
+      {"bytes per scroll frame <= ncurses (median and max)",
+       median_bytes <= median_figure(curses, "bytes/scroll frame, median") &&
+           max_bytes <= median_figure(curses, "bytes/scroll frame, max")},
+      {"bytes per scroll frame <= 1.25 x lower bound (median and max)",
+       median_bytes <= 1.25 * bound_median && max_bytes <= 1.25 * bound_max},
+      {"CPU < 0.5 % of wall time", median_figure(ours, "CPU share of wall, %") < 0.5},
+      {"largest frame deviation < 5 ms", median_figure(ours, "frame deviation, max |d|, ms") < 5},
+      {"show length within 0.5 % of nominal",
+       std::abs(median_figure(ours, "show length error, %")) <= 0.5},
+      {"first page within 10 ms of start", median_figure(ours, "start to first page, ms") <= 10},
+      {"peak RSS < 4 MiB", median_figure(ours, "peak RSS, KiB") < 4096},
+  };
+  std::printf("\nbbs-ad targets:\n");
+  for (const Target& t : targets) std::printf("  [%s] %s\n", t.met ? "met" : "MISSED", t.what.c_str());
+}
+
+void write_csv(const std::string& path, const std::vector<Contender>& contenders,
+               const std::vector<Run>& last_runs, const std::vector<long long>& frame_bounds) {
+  std::ofstream out(path);
+  out << "frame,lower_bound";
+  for (const Contender& c : contenders) out << ",bytes " << c.name << ",deviation " << c.name;
+  out << '\n';
+  std::vector<std::vector<std::optional<double>>> deviations;
+  for (const Run& run : last_runs) deviations.push_back(frame_deviations_ms(run.log));
+  for (int k = 1; k <= kMarqueeFrameCount; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    out << k << ',' << frame_bounds[i];
+    for (std::size_t c = 0; c < contenders.size(); ++c) {
+      out << ',' << last_runs[c].log.frame_bytes[i] << ',';
+      if (deviations[c][i]) out << *deviations[c][i];
+    }
+    out << '\n';
+  }
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--runs" && has_value) {
+      options.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--colour" && has_value) {
+      const std::string mode = argv[++i];
+      if (mode == "truecolor") {
+        options.mode = ColourMode::truecolor;
+      } else if (mode == "256") {
+        options.mode = ColourMode::palette256;
+      } else if (mode == "16") {
+        options.mode = ColourMode::ansi16;
+      } else {
+        return false;
+      }
+    } else if (arg == "--art" && has_value) {
+      options.art = argv[++i];
+    } else if (arg == "--csv" && has_value) {
+      options.csv = argv[++i];
+    } else if (arg == "--plot" && has_value) {
+      options.plot = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace bbs::bench
+
+int main(int argc, char** argv) {
+  using namespace bbs::bench;
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
+                 "[--plot FILE]\n",
+                 argv[0]);
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  const auto picture = read_picture(options.art / kPictureFile);
+  if (!picture) {
+    std::fprintf(stderr, "cannot read %s\n", (options.art / kPictureFile).c_str());
+    return 1;
+  }
+  options.art = std::filesystem::absolute(options.art);
+  const ShowScript script = build_show_script(*picture);
+
+  const std::vector<Contender> contenders = {
+      {"bbs-ad", {BBS_AD_BINARY}},
+      {"ncurses", {NCURSES_PRESENTER}},
+      {"naive", {NAIVE_PRESENTER}},
+      {"naive busy", {NAIVE_PRESENTER, "--busy"}},
+  };
+
+  const std::vector<long long> bounds = script_lower_bounds(script, options.mode);
+  std::vector<long long> frame_bounds;
+  for (int k = 1; k <= bbs::kMarqueeFrameCount; ++k) {
+    frame_bounds.push_back(bounds[script.frame_index[static_cast<std::size_t>(k - 1)]]);
+  }
+  long long bound_total = 0;
+  for (long long b : bounds) bound_total += b;
+  const FrameBytes bound_frames = scroll_frame_bytes(frame_bounds);
+
+  std::fprintf(stderr, "colour mode %s, %d runs of %zu contenders, about %d s\n",
+               mode_name(options.mode), options.runs, contenders.size(),
+               options.runs * static_cast<int>(contenders.size()) * 19);
+  std::vector<std::vector<Figures>> results(contenders.size());
+  std::vector<Run> last_runs(contenders.size());
+  bool all_completed = true;
+  for (int r = 0; r < options.runs; ++r) {
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      const std::size_t c = (i + static_cast<std::size_t>(r)) % contenders.size();
+      Run run = play(contenders[c], script, options);
+      std::fprintf(stderr, "run %d %-10s %s\n", r + 1, contenders[c].name.c_str(),
+                   run.completed ? "done" : run.failure.c_str());
+      all_completed = all_completed && run.completed;
+      results[c].push_back(figures_of(run));
+      last_runs[c] = std::move(run);
+    }
+  }
+
+  std::printf("colour mode: %s; %d runs each, alternating\n\n", mode_name(options.mode),
+              options.runs);
+  print_table(contenders, results,
+              {static_cast<double>(bound_total), bound_frames.median, bound_frames.largest});
+  print_targets(results[0], results[1], bound_frames.median, bound_frames.largest);
+
+  if (!options.csv.empty()) {
+    write_csv(options.csv, contenders, last_runs, frame_bounds);
+    if (!options.plot.empty()) {
+      const std::string command = "gnuplot -e \"data='" + options.csv + "'; output='" +
+                                  options.plot + "'\" " BBS_AD_SOURCE_DIR "/bench/plot_frames.gp";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "gnuplot failed\n");
+    }
+  }
+  if (!all_completed) std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
+  return 0;
+}
