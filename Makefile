@@ -1,9 +1,13 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
-# Both install what is missing first, so they work on a fresh Debian machine.
+# `make bench` measures the show against other ways of drawing it.
+# All install what is missing first, so they work on a fresh Debian machine.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+BENCH_DIR := build/bench
+BENCH_RUNS ?= 3
+BENCH_COLOUR ?= truecolor
 
 .PHONY: run test bench build clean format
 
@@ -17,6 +21,15 @@ build:
 	@scripts/install-deps.sh run
 	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 80 s a round).
+# Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).
+bench:
+	@scripts/install-deps.sh bench
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBBS_AD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target bbs-ad-bench
+	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
+		--csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
 
 test:
 	@scripts/install-deps.sh test

@@ -56,6 +56,9 @@ struct Run {
   ArrivalLog log;
   double wall_s = 0;
   double cpu_s = 0;
+  double user_s = 0;
+  double system_s = 0;
+  long wakeups = 0;  // voluntary context switches: each sleep or blocking read
   long max_rss_kib = 0;
   double first_page_ms = NAN;
 };
@@ -149,7 +152,10 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
 
   run.log = detector.log();
   run.wall_s = static_cast<double>((end - start).count()) / 1e9;
-  run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.user_s = seconds(usage.ru_utime);
+  run.system_s = seconds(usage.ru_stime);
+  run.cpu_s = run.user_s + run.system_s;
+  run.wakeups = usage.ru_nvcsw;
   run.max_rss_kib = usage.ru_maxrss;
   if (run.log.picture) {
     run.first_page_ms = static_cast<double>((*run.log.picture - start).count()) / 1e6;
@@ -188,7 +194,10 @@ Figures figures_of(const Run& run) {
   f.emplace_back("bytes/scroll frame, median", bytes.median);
   f.emplace_back("bytes/scroll frame, max", bytes.largest);
   f.emplace_back("CPU time (user+sys), s", run.cpu_s);
+  f.emplace_back("  of which user, s", run.user_s);
+  f.emplace_back("  of which system, s", run.system_s);
   f.emplace_back("CPU share of wall, %", 100.0 * run.cpu_s / run.wall_s);
+  f.emplace_back("voluntary context switches", static_cast<double>(run.wakeups));
   f.emplace_back("frames seen (of 207)", static_cast<double>(deviations.size()));
   f.emplace_back("frame deviation, median, ms", median(deviations));
   f.emplace_back("frame deviation, p95 |d|, ms", percentile(magnitudes, 0.95));
@@ -232,7 +241,40 @@ void print_table(const std::vector<Contender>& contenders,
       }
       std::printf(" %s |", format_value(median(values)).c_str());
     }
-    std::printf(" %s |\n", row < bound_column.size() ? format_value(bound_column[row]).c_str() : "");
+    std::printf(" %s |\n",
+                row < bound_column.size() ? format_value(bound_column[row]).c_str() : "");
+  }
+}
+
+// Each contender's figure over bbs-ad's in the same run, the median of those ratios.
+void print_ratios(const std::vector<Contender>& contenders,
+                  const std::vector<std::vector<Figures>>& results) {
+  const std::vector<std::string> names = {"bytes, whole show", "bytes/scroll frame, median",
+                                          "CPU time (user+sys), s"};
+  std::printf("\n| ratio to bbs-ad in the same run (median) |");
+  for (std::size_t c = 1; c < contenders.size(); ++c)
+    std::printf(" %s |", contenders[c].name.c_str());
+  std::printf("\n|---|");
+  for (std::size_t c = 1; c < contenders.size(); ++c) std::printf("---:|");
+  std::printf("\n");
+  for (const std::string& name : names) {
+    std::printf("| %s |", name.c_str());
+    for (std::size_t c = 1; c < contenders.size(); ++c) {
+      std::vector<double> ratios;
+      for (std::size_t r = 0; r < results[c].size(); ++r) {
+        double ours = NAN;
+        double theirs = NAN;
+        for (const auto& [n, v] : results[0][r]) {
+          if (n == name) ours = v;
+        }
+        for (const auto& [n, v] : results[c][r]) {
+          if (n == name) theirs = v;
+        }
+        if (!std::isnan(ours) && !std::isnan(theirs) && ours > 0) ratios.push_back(theirs / ours);
+      }
+      std::printf(" %s |", format_value(median(ratios)).c_str());
+    }
+    std::printf("\n");
   }
 }
 
@@ -268,7 +310,8 @@ void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>&
       {"peak RSS < 4 MiB", median_figure(ours, "peak RSS, KiB") < 4096},
   };
   std::printf("\nbbs-ad targets:\n");
-  for (const Target& t : targets) std::printf("  [%s] %s\n", t.met ? "met" : "MISSED", t.what.c_str());
+  for (const Target& t : targets)
+    std::printf("  [%s] %s\n", t.met ? "met" : "MISSED", t.what.c_str());
 }
 
 void write_csv(const std::string& path, const std::vector<Contender>& contenders,
@@ -380,6 +423,7 @@ int main(int argc, char** argv) {
               options.runs);
   print_table(contenders, results,
               {static_cast<double>(bound_total), bound_frames.median, bound_frames.largest});
+  print_ratios(contenders, results);
   print_targets(results[0], results[1], bound_frames.median, bound_frames.largest);
 
   if (!options.csv.empty()) {
@@ -390,6 +434,7 @@ int main(int argc, char** argv) {
       if (std::system(command.c_str()) != 0) std::fprintf(stderr, "gnuplot failed\n");
     }
   }
-  if (!all_completed) std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
+  if (!all_completed)
+    std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
   return 0;
 }
