@@ -79,6 +79,8 @@ class PtySession {
   const termios& modes_before() const { return modes_before_; }
 
  private:
+  // Whether the program has ended, leaving it to be reaped.
+  bool has_ended() const;
   // Reads what is there, waiting up to `timeout` for it. False once the program's side is closed.
   bool pump(std::chrono::milliseconds timeout);
 
