@@ -15,6 +15,7 @@ TEST(PictureEndToEnd, TheShippedPictureFillsTheScreenDuringTheOpeningPause) {
     testing::PtyOptions options = testing::in_directory(show.path());
     options.colour_mode = mode;
     testing::PtySession session(options);
+    ASSERT_TRUE(session.wait_until_under_way());
     session.type("\r");
     const VideoBuffer picture = testing::shipped_picture_page();
     EXPECT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {

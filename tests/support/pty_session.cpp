@@ -165,6 +165,10 @@ bool PtySession::wait_for(const std::function<bool(const EmulatedTerminal&)>& re
   return true;
 }
 
+bool PtySession::wait_until_under_way() {
+  return wait_for([](const EmulatedTerminal& screen) { return !screen.cursor_visible(); });
+}
+
 bool PtySession::wait_for_text(int row, int column, std::string_view text,
                                std::chrono::milliseconds timeout) {
   int length = 0;
