@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
 
 namespace bbs {
@@ -29,8 +30,9 @@ CursorPlace waiting_to_wrap(int row, int columns) {
   return CursorPlace{.known = true, .row = row, .column = columns, .pending_wrap = true};
 }
 
-// From any place, pending wrap included, a move lands exactly on its target: a character
-// written next appears there and nowhere else, and nothing scrolls.
+// From any place, pending wrap included, a move lands exactly on its target, whether or not the
+// line discipline turns LF into CR LF: a character written next appears there and nowhere
+// else, and nothing scrolls.
 TEST(CursorMoves, LandOnTheTarget) {
   std::mt19937 engine(11);
   for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}}) {
@@ -50,15 +52,17 @@ TEST(CursorMoves, LandOnTheTarget) {
       std::string move;
       const CursorPlace there = append_cursor_move(move, from, row, column);
       ASSERT_EQ(there, at(row, column));
-      terminal.feed("\x1b[H\x1b[2J" + reach(from));
-      terminal.feed(move + "@");
       SCOPED_TRACE("from " + std::to_string(from.row) + "," + std::to_string(from.column) +
                    (pending ? " waiting to wrap" : "") + " to " + std::to_string(row) + "," +
                    std::to_string(column));
-      ASSERT_EQ(terminal.cell(row, column).glyph, U'@');
-      const bool same = from.row == row && from.column == column;
-      ASSERT_EQ(terminal.cell(from.row, from.column).glyph, same ? U'@' : pending ? U'#' : U' ');
-      ASSERT_EQ(terminal.text().find('@'), terminal.text().rfind('@'));
+      for (const std::string& sent : {move, testing::through_line_discipline(move)}) {
+        terminal.feed("\x1b[H\x1b[2J" + reach(from));
+        terminal.feed(sent + "@");
+        ASSERT_EQ(terminal.cell(row, column).glyph, U'@');
+        const bool same = from.row == row && from.column == column;
+        ASSERT_EQ(terminal.cell(from.row, from.column).glyph, same ? U'@' : pending ? U'#' : U' ');
+        ASSERT_EQ(terminal.text().find('@'), terminal.text().rfind('@'));
+      }
     }
   }
 }
@@ -73,8 +77,9 @@ TEST(CursorMoves, TakeTheShortestWay) {
   const Case cases[] = {
       {"already there", at(5, 10), 5, 10, 0},
       {"column 1 by CR", at(5, 10), 5, 1, 1},
-      {"next row by LF", at(5, 10), 6, 10, 1},
+      {"next row by CUD", at(5, 10), 6, 10, 3},
       {"start of a later row by CR LF LF", at(5, 10), 7, 1, 3},
+      {"two rows down, column 2", at(5, 10), 7, 2, 6},
       {"a few columns right by CUF", at(5, 10), 5, 13, 4},
       {"far left by CHA", at(5, 70), 5, 5, 4},
       {"marquee window start", at(19, 64), 19, 17, 5},

@@ -23,6 +23,7 @@ namespace {
 using testing::EmulatedTerminal;
 using testing::ShownCell;
 using testing::stray_control_byte;
+using testing::through_line_discipline;
 
 constexpr ColourMode kModes[] = {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor};
 
@@ -137,7 +138,7 @@ std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int 
   TerminalShown shown{.rows = rows, .columns = columns};
   std::string out;
   render_update(shown, request, mode, out);
-  terminal->feed(out);
+  terminal->feed(through_line_discipline(out));
   return terminal;
 }
 
@@ -198,7 +199,7 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
     const TerminalShown before = shown;
     std::string out;
     render_update(shown, request, c.mode, out);
-    terminal.feed(out);
+    terminal.feed(through_line_discipline(out));
 
     ASSERT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(stray_control_byte(out), "");

@@ -4,7 +4,7 @@
 //   CSI n C / D       CUF / CUB, n columns right / left
 //   CSI c G           CHA, to column c of the same row
 //   CSI r d           VPA, to row r in the same column
-//   CR, LF            to column 1 of the same row; one row down in the same column
+//   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
 #include "terminal/cursor_moves.h"
 
 namespace bbs {
@@ -32,11 +32,11 @@ const std::string& shorter(const std::string& a, const std::string& b) {
   return b.size() < a.size() ? b : a;
 }
 
-// The shortest move within the column, keeping the column (CUU, CUD, VPA or line feeds).
+// The shortest move within the column, keeping the column (CUU, CUD or VPA). Line feeds are no
+// such move: the terminal's line discipline usually turns each into CR LF (ONLCR).
 std::string vertical_move(int from, int to) {
   if (from == to) return {};
-  if (to < from) return shorter(csi(from - to, 'A'), csi(to, 'd'));
-  return shorter(shorter(csi(to - from, 'B'), csi(to, 'd')), std::string(to - from, '\n'));
+  return shorter(to < from ? csi(from - to, 'A') : csi(to - from, 'B'), csi(to, 'd'));
 }
 
 // The shortest move within the row, keeping the row (CR, CHA, CUF or CUB).
@@ -52,12 +52,16 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
   const CursorPlace there{.known = true, .row = row, .column = column};
   if (from.known && !from.pending_wrap && from.row == row && from.column == column) return there;
   std::string best = absolute_move(row, column);
-  if (from.known && from.pending_wrap) {
-    // A carriage return leaves the waiting state; from column 1 everything is safe again.
-    best = shorter(best, "\r" + horizontal_move(1, column) + vertical_move(from.row, row));
-  } else if (from.known) {
+  if (from.known && !from.pending_wrap) {
     // Vertical and horizontal moves leave each other's coordinate alone: the best of each adds up.
     best = shorter(best, vertical_move(from.row, row) + horizontal_move(from.column, column));
+  }
+  if (from.known) {
+    // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
+    // whether or not the line discipline adds a CR of its own.
+    const std::string across = horizontal_move(1, column);
+    best = shorter(best, "\r" + vertical_move(from.row, row) + across);
+    if (row > from.row) best = shorter(best, "\r" + std::string(row - from.row, '\n') + across);
   }
   out += best;
   return there;

@@ -63,4 +63,13 @@ std::string stray_control_byte(std::string_view out) {
   return {};
 }
 
+std::string through_line_discipline(std::string_view output) {
+  std::string out;
+  for (char c : output) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace bbs::testing

@@ -12,4 +12,8 @@ namespace bbs::testing {
 // Returns a description of the first one, or an empty string when there is none.
 std::string stray_control_byte(std::string_view output);
 
+// The output as a terminal receives it through a pseudo-terminal with output processing on
+// (ONLCR, the usual setting): every LF becomes CR LF.
+std::string through_line_discipline(std::string_view output);
+
 }  // namespace bbs::testing
