@@ -48,6 +48,7 @@ TEST(MarqueeEndToEnd, EachScreenCaughtMidMarqueeShowsExactlyOneFrameOverTheUncha
   testing::ShowDirectory show;
   const VideoBuffer picture = testing::shipped_picture_page();
   testing::PtySession session(testing::in_directory(show.path()));
+  ASSERT_TRUE(session.wait_until_under_way());
   session.type("\r");
 
   // Screens caught at points spread over the marquee, from the first entry frame to the last

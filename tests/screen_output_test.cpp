@@ -1,23 +1,440 @@
+// The renderer read back through a real terminal emulator: what the terminal shows after every
+// update must be the page, whatever changed, in every colour mode and on any terminal size.
 #include "terminal/screen_output.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
+#include "terminal/glyphs.h"
+#include "terminal/update_cost.h"
 
 namespace bbs {
 namespace {
 
-TEST(ScreenOutput, FirstUpdateDrawsThePage) {
+using testing::EmulatedTerminal;
+using testing::ShownCell;
+using testing::stray_control_byte;
+using testing::through_line_discipline;
+
+constexpr ColourMode kModes[] = {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor};
+
+// Seeded and the same on every platform: std::mt19937 is fully specified, its distributions are
+// not, so ranges are taken by remainder.
+struct Random {
+  std::mt19937 engine;
+  explicit Random(unsigned seed) : engine(seed) {}
+  int below(int n) { return static_cast<int>(engine() % static_cast<unsigned>(n)); }
+  int between(int low, int high) { return low + below(high - low + 1); }
+  std::uint8_t byte() { return static_cast<std::uint8_t>(engine() & 0xFF); }
+};
+
+// A page like a picture: every row made of runs of cells that share an attribute, holding any of
+// the 256 character bytes and any attribute, blink included.
+VideoBuffer random_page(Random& random) {
   VideoBuffer page;
-  page.at(1, 1) = Cell{0xDB, 0x1E};
-  page.at(25, 80) = Cell{'Z', 0x8C};
-  for (ColourMode mode : {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor}) {
+  for (int row = 1; row <= kRows; ++row) {
+    int column = 1;
+    while (column <= kColumns) {
+      const std::uint8_t attribute = random.byte();
+      const int end = std::min(kColumns, column + random.between(0, 19));
+      for (; column <= end; ++column) page.at(row, column) = Cell{random.byte(), attribute};
+    }
+  }
+  return page;
+}
+
+// One change of the kinds the console makes: runs, scattered cells, whole rows, colours only,
+// blink only, a scrolling window, changes either side of a row's end, sparse changes.
+void change_page(VideoBuffer& page, Random& random) {
+  const int row = random.between(1, kRows);
+  const int start = random.between(1, kColumns);
+  const std::uint8_t attribute = random.byte();
+  switch (random.below(9)) {
+    case 0: {  // a long run in one attribute
+      const int end = std::min(kColumns, start + random.between(10, 79));
+      for (int c = start; c <= end; ++c) page.at(row, c) = Cell{random.byte(), attribute};
+      break;
+    }
+    case 1:  // scattered single cells
+      for (int n = random.between(1, 12); n > 0; --n) {
+        page.at(random.between(1, kRows), random.between(1, kColumns)) =
+            Cell{random.byte(), random.byte()};
+      }
+      break;
+    case 2:  // a whole row
+      for (int c = 1; c <= kColumns; ++c) page.at(row, c) = Cell{random.byte(), attribute};
+      break;
+    case 3:  // colours only
+      for (int c = start; c <= std::min(kColumns, start + random.between(0, 30)); ++c) {
+        page.at(row, c).attribute = attribute;
+      }
+      break;
+    case 4:  // blink only
+      for (int c = start; c <= std::min(kColumns, start + random.between(0, 30)); ++c) {
+        page.at(row, c).attribute ^= 0x80;
+      }
+      break;
+    case 5:  // a window scrolled one cell left, a new character entering at its right edge
+      for (int c = 17; c < 63; ++c) page.at(row, c) = page.at(row, c + 1);
+      page.at(row, 63) = Cell{random.byte(), 0x07};
+      break;
+    case 6:  // the last cells of a row and the first of the next
+      for (int c = 78; c <= kColumns; ++c) page.at(row, c) = Cell{random.byte(), attribute};
+      if (row < kRows) {
+        for (int c = 1; c <= 3; ++c) page.at(row + 1, c) = Cell{random.byte(), attribute};
+      }
+      break;
+    case 7:  // every other or every third cell of a stretch, leaving short gaps between them
+      for (int c = start, step = random.between(2, 3); c <= kColumns; c += step) {
+        page.at(row, c).character = random.byte();
+      }
+      break;
+    case 8:  // nothing at all
+      break;
+  }
+}
+
+ScreenRequest random_request(const VideoBuffer& page, Random& random) {
+  ScreenRequest request{&page};
+  request.cursor_visible = random.below(4) == 0;
+  request.cursor_row = random.between(1, kRows);
+  request.cursor_column = random.between(1, kColumns + 1);
+  request.cursor_shape = random.below(2) == 0 ? CursorShape::underline : CursorShape::lower_half;
+  return request;
+}
+
+int vterm_shape(CursorShape shape) {
+  return shape == CursorShape::underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE
+                                         : VTERM_PROP_CURSORSHAPE_BLOCK;
+}
+
+// Where two terminals differ anywhere on the screen, the first such cell; empty when they match.
+std::string screen_difference(const EmulatedTerminal& a, const EmulatedTerminal& b) {
+  for (int row = 1; row <= a.rows(); ++row) {
+    for (int column = 1; column <= a.columns(); ++column) {
+      if (!(a.cell(row, column) == b.cell(row, column))) {
+        std::ostringstream s;
+        s << "row " << row << " column " << column;
+        return s.str();
+      }
+    }
+  }
+  return {};
+}
+
+// What the terminal shows after a first update straight from a fresh start.
+std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int rows, int columns,
+                                              ColourMode mode) {
+  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, mode);
+  TerminalShown shown{.rows = rows, .columns = columns};
+  std::string out;
+  render_update(shown, request, mode, out);
+  terminal->feed(through_line_discipline(out));
+  return terminal;
+}
+
+// Fills a terminal with coloured text and leaves a pen and the cursor mid-screen, as another
+// program might have left it.
+void scribble(EmulatedTerminal& terminal) {
+  std::string junk = "\x1b[44;33;5m";
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    junk += "\x1b[" + std::to_string(row) + "H" + std::string(terminal.columns(), 'X');
+  }
+  junk += "\x1b[3;7H\x1b[41m";
+  terminal.feed(junk);
+}
+
+// Outside the page, a bigger terminal shows blanks in its own default colours.
+std::string difference_outside_page(const EmulatedTerminal& terminal) {
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      if (row <= kRows && column <= kColumns) continue;
+      if (!(terminal.cell(row, column) == ShownCell{})) {
+        std::ostringstream s;
+        s << "row " << row << " column " << column << " is not a default blank";
+        return s.str();
+      }
+    }
+  }
+  return {};
+}
+
+struct TerminalCase {
+  const char* name;
+  ColourMode mode;
+  int rows;
+  int columns;
+  friend void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.name << " " << c.rows << "x" << c.columns;
+  }
+};
+
+class RandomUpdates : public ::testing::TestWithParam<TerminalCase> {};
+
+// After every update of a long random sequence the terminal shows the page cell for cell, the
+// same as a full redraw would, with the cursor as requested; the output holds no stray control
+// byte, and without cursor work it costs no more than the lower bound of its changes.
+TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
+  const TerminalCase& c = GetParam();
+  Random random(20 + static_cast<unsigned>(c.mode) * 7 + static_cast<unsigned>(c.rows));
+  VideoBuffer page = random_page(random);
+  EmulatedTerminal terminal(c.rows, c.columns, c.mode);
+  scribble(terminal);
+  TerminalShown shown{.rows = c.rows, .columns = c.columns};
+  for (int step = 0; step < 150; ++step) {
+    SCOPED_TRACE("update " + std::to_string(step));
+    if (step > 0) {
+      for (int n = random.between(1, 3); n > 0; --n) change_page(page, random);
+    }
+    const ScreenRequest request = random_request(page, random);
+    const TerminalShown before = shown;
+    std::string out;
+    render_update(shown, request, c.mode, out);
+    terminal.feed(through_line_discipline(out));
+
+    ASSERT_EQ(terminal.difference_from(page), "");
+    ASSERT_EQ(stray_control_byte(out), "");
+    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.mode)), "");
+    ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
+    if (request.cursor_visible) {
+      EXPECT_EQ(terminal.cursor_row(), std::min({request.cursor_row, kRows, c.rows}));
+      EXPECT_EQ(terminal.cursor_column(), std::min({request.cursor_column, kColumns, c.columns}));
+      EXPECT_EQ(terminal.cursor_shape(), vterm_shape(request.cursor_shape));
+    } else if (before.valid && !before.cursor_visible) {
+      EXPECT_LE(out.size(), update_lower_bound(before, page, c.mode));
+    }
+  }
+}
+
+std::vector<TerminalCase> terminal_cases() {
+  std::vector<TerminalCase> cases;
+  const char* mode_names[] = {"ansi16", "palette256", "truecolor"};
+  for (ColourMode mode : kModes) {
+    const char* mode_name = mode_names[static_cast<int>(mode)];
+    cases.push_back({mode_name, mode, 25, 80});
+    cases.push_back({mode_name, mode, 20, 60});
+    cases.push_back({mode_name, mode, 30, 100});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndSizes, RandomUpdates, ::testing::ValuesIn(terminal_cases()),
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
+                           return std::string(info.param.name) + "_" +
+                                  std::to_string(info.param.rows) + "x" +
+                                  std::to_string(info.param.columns);
+                         });
+
+// The first update and the one after a resize erase whatever the terminal showed and draw the
+// page at the top-left: the part that fits on a smaller terminal, blanks beyond it on a bigger.
+TEST(ScreenOutput, RedrawAfterResizeShowsThePageTopLeft) {
+  Random random(7);
+  const VideoBuffer page = random_page(random);
+  for (ColourMode mode : kModes) {
+    EmulatedTerminal terminal(kRows, kColumns, mode);
+    scribble(terminal);
+    TerminalShown shown;
+    for (auto [rows, columns] :
+         {std::pair{25, 80}, {20, 60}, {30, 100}, {24, 80}, {25, 79}, {kRows, kColumns}}) {
+      SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
+      if (rows != terminal.rows() || columns != terminal.columns()) {
+        terminal.resize(rows, columns);
+        scribble(terminal);
+      }
+      shown.rows = rows;
+      shown.columns = columns;
+      shown.valid = false;
+      std::string out;
+      // The cursor left at the top-left, where the next redraw starts: the terminal may have
+      // moved it meanwhile.
+      render_update(shown, ScreenRequest{&page, 1, 1, true}, mode, out);
+      terminal.feed(out);
+      EXPECT_EQ(terminal.difference_from(page), "");
+      EXPECT_EQ(difference_outside_page(terminal), "");
+    }
+  }
+}
+
+// Every character byte shows as its code page 437 glyph in its own cell: the control bytes as
+// their text-screen graphics, 0x00 and 0xFF as blanks, and none of them acts on the terminal.
+TEST(ScreenOutput, EveryCharacterByteShowsItsGlyph) {
+  VideoBuffer page;
+  for (int byte = 0; byte < 256; ++byte) {
+    page.at(1 + byte / kColumns, 1 + byte % kColumns) = Cell{static_cast<std::uint8_t>(byte), 0x1E};
+  }
+  // A second copy of the bytes most likely to do harm, ending in the page's last cell.
+  const std::uint8_t harmful[] = {0x00, 0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1B, 0x7F, 0x9B, 0xFF};
+  for (std::size_t i = 0; i < std::size(harmful); ++i) {
+    page.at(kRows, kColumns - static_cast<int>(std::size(harmful) - 1 - i)) =
+        Cell{harmful[i], 0x07};
+  }
+  const std::pair<std::uint8_t, char32_t> known[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x08, U'\u25D8'}, {0x0A, U'\u25D9'},
+      {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x41, U'A'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
+      {0x9B, U'\u00A2'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
+      {0xFE, U'\u25A0'}, {0xFF, U' '},
+  };
+  for (ColourMode mode : kModes) {
     TerminalShown shown;
     std::string out;
     render_update(shown, ScreenRequest{&page}, mode, out);
-    testing::EmulatedTerminal terminal(25, 80, mode);
+    EXPECT_EQ(stray_control_byte(out), "");
+    EmulatedTerminal terminal(kRows, kColumns, mode);
     terminal.feed(out);
     EXPECT_EQ(terminal.difference_from(page), "");
+    for (auto [byte, glyph] : known) {
+      EXPECT_EQ(terminal.cell(1 + byte / kColumns, 1 + byte % kColumns).glyph, glyph)
+          << "byte " << int{byte};
+    }
+    EXPECT_EQ(terminal.bells(), 0);
+  }
+}
+
+// Cursor visibility, shape and position follow the requests, also when cells are drawn in
+// between and the terminal's own cursor has to be brought back.
+TEST(ScreenOutput, CursorFollowsTheRequests) {
+  struct Step {
+    bool visible;
+    CursorShape shape;
+    int row, column;
+    int shown_row, shown_column;
+  };
+  const Step steps[] = {
+      {false, CursorShape::underline, 19, 35, 0, 0},
+      {true, CursorShape::underline, 19, 48, 19, 48},
+      {true, CursorShape::underline, 19, 49, 19, 49},
+      {true, CursorShape::lower_half, 19, 49, 19, 49},
+      {true, CursorShape::lower_half, 20, 81, 20, 80},  // just past the last column
+      {true, CursorShape::underline, 25, 1, 25, 1},
+      {false, CursorShape::underline, 25, 1, 0, 0},
+      {true, CursorShape::underline, 1, 1, 1, 1},
+  };
+  VideoBuffer page;
+  EmulatedTerminal terminal(kRows, kColumns);
+  TerminalShown shown;
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    page.at(1 + n, 10 + n) = Cell{static_cast<std::uint8_t>('a' + n), 0x07};  // moves the cursor
+    ++n;
+    std::string out;
+    render_update(shown, ScreenRequest{&page, step.row, step.column, step.visible, step.shape},
+                  ColourMode::ansi16, out);
+    terminal.feed(out);
+    EXPECT_EQ(terminal.difference_from(page), "");
+    ASSERT_EQ(terminal.cursor_visible(), step.visible);
+    if (step.visible) {
+      EXPECT_EQ(terminal.cursor_row(), step.shown_row);
+      EXPECT_EQ(terminal.cursor_column(), step.shown_column);
+      EXPECT_EQ(terminal.cursor_shape(), vterm_shape(step.shape));
+    }
+  }
+}
+
+// Between two changed cells of a row, a short stretch of unchanged cells in the pen is written
+// again rather than jumped over, as long as that is shorter than the move (and pen changes).
+TEST(ScreenOutput, ShortGapsAreWrittenOverWhenThatIsShorter) {
+  struct Case {
+    const char* name;
+    int gap;
+    std::uint8_t gap_attribute;
+    bool shorter_than_bound;
+  };
+  const Case cases[] = {
+      {"one blank in the pen", 1, 0x07, true},
+      {"two blanks in the pen", 2, 0x07, true},
+      {"ten blanks: a move is shorter", 10, 0x07, false},
+      {"one blank in another colour", 1, 0x0F, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoBuffer page;
+    for (int i = 0; i < c.gap; ++i) page.at(19, 21 + i).attribute = c.gap_attribute;
+    TerminalShown shown;
+    std::string out;
+    render_update(shown, ScreenRequest{&page}, ColourMode::ansi16, out);
+    EmulatedTerminal terminal(kRows, kColumns);
+    terminal.feed(out);
+
+    page.at(19, 20).character = 'a';
+    page.at(19, 21 + c.gap).character = 'b';
+    const std::size_t bound = update_lower_bound(shown, page, ColourMode::ansi16);
+    out.clear();
+    render_update(shown, ScreenRequest{&page}, ColourMode::ansi16, out);
+    terminal.feed(out);
+    EXPECT_EQ(terminal.difference_from(page), "");
+    if (c.shorter_than_bound) {
+      EXPECT_LT(out.size(), bound);
+    } else {
+      EXPECT_EQ(out.size(), bound);
+    }
+  }
+}
+
+// The marquee's scroll frames: each rewrites most of a 47-cell window on row 19. The update
+// stays within 1.25 times the lower bound of its changed cells, in every colour mode.
+TEST(ScreenOutput, MarqueeScrollFramesStayNearTheLowerBound) {
+  const std::string message =
+      "Ghost Meadow BBS - (555) 014-2288 - SysOp: Wolfhammer - KRaQ World HQ - Harbour Net WHQ - "
+      "VectorNet WHQ - TRoDz Member Board - Tempest! Site - Vaults of the Lost";
+  const std::string padded = message + std::string(46, ' ');
+  Random random(3);
+  for (ColourMode mode : kModes) {
+    VideoBuffer page = random_page(random);
+    TerminalShown shown;
+    std::string out;
+    render_update(shown, ScreenRequest{&page}, mode, out);
+    EmulatedTerminal terminal(kRows, kColumns, mode);
+    terminal.feed(out);
+    std::size_t total = 0;
+    std::size_t total_bound = 0;
+    for (std::size_t j = 0; j + 47 <= padded.size(); ++j) {
+      for (int c = 0; c < 47; ++c) {
+        page.at(19, 17 + c) = Cell{static_cast<std::uint8_t>(padded[j + c]), 0x07};
+      }
+      const std::size_t bound = update_lower_bound(shown, page, mode);
+      out.clear();
+      render_update(shown, ScreenRequest{&page, 20, 1}, mode, out);
+      terminal.feed(out);
+      ASSERT_EQ(terminal.difference_from(page), "") << "frame " << j;
+      // The first frame also recolours the window from the picture's attributes.
+      if (j == 0) continue;
+      EXPECT_LE(out.size() * 4, bound * 5) << "frame " << j;
+      total += out.size();
+      total_bound += bound;
+    }
+    EXPECT_LE(total * 4, total_bound * 5);
+  }
+}
+
+TEST(ScreenOutput, ColourModeComesFromTheEnvironment) {
+  struct Case {
+    const char* colorterm;
+    const char* term;
+    ColourMode mode;
+  };
+  const Case cases[] = {
+      {"truecolor", "xterm", ColourMode::truecolor},
+      {"24bit", nullptr, ColourMode::truecolor},
+      {nullptr, "xterm-256color", ColourMode::palette256},
+      {"", "tmux-256color", ColourMode::palette256},
+      {"yes", "screen-256color", ColourMode::palette256},
+      {nullptr, "xterm", ColourMode::ansi16},
+      {nullptr, "linux", ColourMode::ansi16},
+      {nullptr, nullptr, ColourMode::ansi16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(colour_mode_from_environment(c.colorterm, c.term), c.mode)
+        << (c.colorterm ? c.colorterm : "(unset)") << " " << (c.term ? c.term : "(unset)");
   }
 }
 

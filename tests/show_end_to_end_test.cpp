@@ -16,6 +16,7 @@ using testing::PtySession;
 TEST(ShowEndToEnd, PlaysToTheCreditsAndGivesTheTerminalBack) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
+  ASSERT_TRUE(session.wait_until_under_way());
   session.type("\r");  // Enter typed ahead answers the prompt the moment it is written
 
   ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
@@ -45,7 +46,7 @@ TEST(ShowEndToEnd, SignalFromOutsideGivesTheTerminalBackThenEndsByThatSignal) {
     testing::ShowDirectory show;
     PtySession session(testing::in_directory(show.path()));
     // The first update has hidden the cursor: the show is under way.
-    ASSERT_TRUE(session.wait_for([](const auto& screen) { return !screen.cursor_visible(); }));
+    ASSERT_TRUE(session.wait_until_under_way());
     EXPECT_FALSE(testing::same_modes(session.modes(), session.modes_before()))
         << "the keyboard is taken over while the show runs";
     session.signal(c.signal_number);
@@ -61,7 +62,7 @@ TEST(ShowEndToEnd, SignalFromOutsideGivesTheTerminalBackThenEndsByThatSignal) {
 TEST(ShowEndToEnd, ATerminalThatGoesAwayEndsTheShowQuietly) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
-  ASSERT_TRUE(session.wait_for([](const auto& screen) { return !screen.cursor_visible(); }));
+  ASSERT_TRUE(session.wait_until_under_way());
   session.hang_up();
   const testing::ExitResult result = session.wait_for_exit();
   // The hang-up signal ends it, or, where none is sent, the first write that fails.

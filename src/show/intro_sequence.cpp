@@ -1,10 +1,13 @@
 #include "show/intro_sequence.h"
 
+#include "console/line_input.h"
 #include "console/program_end.h"
 #include "console/screen_image.h"
 #include "show/marquee.h"
 
 namespace bbs {
+
+std::string answer_text;
 
 void play_show(TextConsole& console, Pacer& pacer) {
   // The show: the picture with the marquee over it.
@@ -16,7 +19,10 @@ void play_show(TextConsole& console, Pacer& pacer) {
   pause(console, pacer, kOpeningPause);
   play_marquee(console, pacer);
 
-  // The prompt's answer given, a last pause.
+  // The prompt, in bright white on row 19; once it is answered, a last pause.
+  set_foreground(console, 15);
+  locate(console, 19, 35);
+  answer_text = input_line(console, kPrompt);
   pause(console, pacer, kClosingPause);
 
   // The credits.

@@ -2,6 +2,7 @@
 // the whole advertisement, run once from the first clear to the credit lines.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "console/text_console.h"
@@ -9,6 +10,7 @@
 
 namespace bbs {
 
+inline constexpr std::string_view kPrompt = "Press [Enter]";
 inline constexpr std::string_view kCreditLine1 = "Ghost Meadow BBS advertisement";
 inline constexpr std::string_view kCreditLine2 = "Call (555) 014-2288 - SysOp: Wolfhammer";
 
@@ -18,6 +20,9 @@ inline constexpr std::string_view kScreenImageName = "plax.bin";
 // The pause counts of the timeline, in the order they are counted.
 inline constexpr float kOpeningPause = 5000.0f;
 inline constexpr float kClosingPause = 1500.0f;
+
+// The line typed at the prompt. Nothing reads it afterwards.
+extern std::string answer_text;
 
 // Plays the timeline up to the credit lines and returns, the credits on screen.
 void play_show(TextConsole& console, Pacer& pacer);

@@ -4,9 +4,16 @@
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
+#include <span>
 
 namespace bbs {
 namespace {
+
+// How long the rest of a key may take to follow its first bytes. A terminal sends a key's
+// sequence in one write, so the rest comes at once (over SSH within a round trip); a lone Esc
+// is one that nothing follows within this time.
+constexpr int kRestOfKeyWaitMs = 50;
 
 // Redirected input: each byte is one keystroke. Carriage return is Enter, line feed does
 // nothing, and other control bytes act as their Ctrl keys.
@@ -15,39 +22,68 @@ void take_byte(Keyboard& keyboard, unsigned char byte) {
   keyboard.queue.push_back(character_key(byte));
 }
 
-// Reads what is available (waiting up to timeout_ms for the first byte). False on a signal or
-// when nothing came in time.
-bool fill(Keyboard& keyboard, int timeout_ms) {
-  if (keyboard.at_end) return false;
+enum class Fill { bytes, nothing, interrupted, ended };
+
+// The input is exhausted: what the decoder holds of a key is taken as it stands.
+Fill end_input(Keyboard& keyboard) {
+  keyboard.at_end = true;
+  flush_key_decoder(keyboard.decoder, keyboard.queue);
+  return Fill::ended;
+}
+
+// Reads what is available (waiting up to timeout_ms for the first byte) and turns it into
+// keystrokes.
+Fill fill(Keyboard& keyboard, int timeout_ms) {
+  if (keyboard.at_end) return Fill::ended;
   pollfd pfd{keyboard.fd, POLLIN, 0};
   const int ready = poll(&pfd, 1, timeout_ms);
-  if (ready <= 0) return false;
+  if (ready < 0) return Fill::interrupted;
+  if (ready == 0) return Fill::nothing;
   unsigned char buffer[256];
   const ssize_t n = read(keyboard.fd, buffer, sizeof buffer);
   if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return false;
-    keyboard.at_end = true;
-    return false;
+    if (errno == EINTR || errno == EAGAIN) return Fill::interrupted;
+    return end_input(keyboard);  // EIO and the like: the terminal has hung up
   }
-  if (n == 0) {
-    keyboard.at_end = true;
-    return false;
+  if (n == 0) return end_input(keyboard);
+  const std::span<const unsigned char> bytes(buffer, static_cast<std::size_t>(n));
+  if (keyboard.is_terminal) {
+    decode_keys(keyboard.decoder, bytes, keyboard.queue);
+  } else {
+    for (const unsigned char byte : bytes) take_byte(keyboard, byte);
   }
-  for (ssize_t i = 0; i < n; ++i) take_byte(keyboard, buffer[i]);
-  return true;
+  return Fill::bytes;
+}
+
+// Milliseconds left until `deadline` for poll (never negative), or -1 for no limit.
+int milliseconds_left(const std::chrono::steady_clock::time_point* deadline) {
+  if (deadline == nullptr) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 }  // namespace
 
 bool key_waiting(Keyboard& keyboard) {
-  while (keyboard.queue.empty() && fill(keyboard, 0)) {
+  while (keyboard.queue.empty() && fill(keyboard, 0) == Fill::bytes) {
   }
   return !keyboard.queue.empty();
 }
 
 KeyRead read_key(Keyboard& keyboard, int timeout_ms, Keystroke& key) {
-  if (keyboard.queue.empty()) {
-    fill(keyboard, timeout_ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto* limit = timeout_ms >= 0 ? &deadline : nullptr;
+  while (keyboard.queue.empty()) {
+    if (key_decoder_needs_more(keyboard.decoder)) {
+      // The start of a key is held: give the rest a short while, then take it as it stands.
+      const Fill rest = fill(keyboard, kRestOfKeyWaitMs);
+      if (rest == Fill::nothing) flush_key_decoder(keyboard.decoder, keyboard.queue);
+      if (rest == Fill::interrupted || rest == Fill::ended) break;
+      continue;
+    }
+    // Bytes that make no keystroke (an unknown sequence) do not end the wait.
+    if (fill(keyboard, milliseconds_left(limit)) != Fill::bytes) break;
   }
   if (!keyboard.queue.empty()) {
     key = keyboard.queue.front();
@@ -59,6 +95,7 @@ KeyRead read_key(Keyboard& keyboard, int timeout_ms, Keystroke& key) {
 
 void discard_pending_keys(Keyboard& keyboard) {
   keyboard.queue.clear();
+  keyboard.decoder = KeyDecoder{};
   if (keyboard.is_terminal) tcflush(keyboard.fd, TCIFLUSH);
 }
 

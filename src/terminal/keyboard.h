@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "terminal/key_decoder.h"
 #include "terminal/keystroke.h"
 
 namespace bbs {
@@ -13,6 +14,7 @@ struct Keyboard {
   bool is_terminal = false;     // a terminal: bytes are decoded; otherwise each byte is a key
   std::deque<Keystroke> queue;  // decoded keystrokes not yet read
   bool at_end = false;          // redirected input is exhausted (or the terminal hung up)
+  KeyDecoder decoder;           // the part of a key read so far from a terminal
 };
 
 enum class KeyRead { key, interrupted, end_of_input };
@@ -21,7 +23,9 @@ enum class KeyRead { key, interrupted, end_of_input };
 bool key_waiting(Keyboard& keyboard);
 
 // Waits up to `timeout_ms` (-1: no limit) for a keystroke. Returns `interrupted` when the time
-// runs out or a signal arrives, so the caller can look after the terminal and call again.
+// runs out or a signal arrives, so the caller can look after the terminal and call again, and
+// `end_of_input` once the input is exhausted or the terminal has hung up. When the bytes read
+// so far begin a key (a lone Esc, say), it waits a short while more for the rest.
 KeyRead read_key(Keyboard& keyboard, int timeout_ms, Keystroke& key);
 
 // Drops every keystroke typed so far, queued here or still in the terminal.

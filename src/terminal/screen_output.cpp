@@ -1,189 +1,71 @@
-// Sequences this file sends:
-//   CSI 0 m, CSI ... m     SGR: reset; colours 30-37/90-97/40-47, 38;5;n/48;5;n,
-//   38;2;r;g;b/48;2;...,
-//                          blink 5 / 25
-//   CSI H, CSI r;c H       cursor position (a part equal to 1 left out)
-//   CSI n C / D, CR        cursor right / left / to column 1 on the same row
-//   CSI n B, CSI r d       cursor down / to row r (VPA)
-//   CSI n G                cursor to column n (CHA)
-//   CSI 2 J                erase the whole terminal (first update and after a resize)
+// Sequences this file sends (CSI = ESC [), besides the cursor moves of cursor_moves.cpp and the
+// SGR changes of pen.cpp:
+//   CSI 0 m, CSI 2 J       reset the pen, erase the whole terminal (first update, after a resize)
 //   CSI ? 25 l / h         hide / show the cursor
 //   CSI 4 SP q, 2 SP q     underline / block cursor; CSI 0 SP q the user's default shape
 //   CSI ? 1036 l           metaSendsEscape off (set at take-over)
+// Page bytes go out only as UTF-8 glyphs, so none of them can act as a control character.
 #include "terminal/screen_output.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <string_view>
 
 #include "terminal/glyphs.h"
 
 namespace bbs {
 namespace {
 
-// DOS colour numbers pack blue 1, green 2, red 4; SGR numbers pack red 1, green 2, blue 4.
-constexpr std::array<int, 8> kSgrIndex = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-// The nearest colours of the xterm 256-colour palette (16-255, which themes do not change).
-constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
-                                             240, 63, 83, 87, 203, 207, 227, 231};
-
-void append_number(std::string& out, int n) {
-  out += std::to_string(n);
-}
-
-// Appends the SGR parameter that sets colour `colour` (0-15) as foreground or background.
-void append_colour(std::string& out, int colour, bool foreground, ColourMode mode) {
-  switch (mode) {
-    case ColourMode::ansi16:
-      if (foreground) {
-        append_number(out, (colour < 8 ? 30 : 90) + kSgrIndex[colour & 7]);
-      } else {
-        append_number(out, (colour < 8 ? 40 : 100) + kSgrIndex[colour & 7]);
-      }
-      break;
-    case ColourMode::palette256:
-      out += foreground ? "38;5;" : "48;5;";
-      append_number(out, kNearest256[colour]);
-      break;
-    case ColourMode::truecolor: {
-      const Rgb& c = kVgaPalette[colour];
-      out += foreground ? "38;2;" : "48;2;";
-      append_number(out, c.r);
-      out += ';';
-      append_number(out, c.g);
-      out += ';';
-      append_number(out, c.b);
-      break;
-    }
-  }
-}
-
-// Appends the shortest SGR that changes the pen from `shown` to `attribute`.
-void change_attribute(TerminalShown& shown, std::uint8_t attribute, ColourMode mode,
-                      std::string& out) {
-  if (shown.attribute_known && shown.attribute == attribute) return;
-  std::string params;
-  auto add = [&params](auto&& append) {
-    if (!params.empty()) params += ';';
-    append();
-  };
-  const bool full = !shown.attribute_known;
-  if (full) params += '0';
-  if (full ? blinks(attribute) : blinks(attribute) != blinks(shown.attribute)) {
-    add([&] { params += blinks(attribute) ? "5" : "25"; });
-  }
-  if (full || foreground_of(attribute) != foreground_of(shown.attribute)) {
-    add([&] { append_colour(params, foreground_of(attribute), true, mode); });
-  }
-  if (full || background_of(attribute) != background_of(shown.attribute)) {
-    add([&] { append_colour(params, background_of(attribute), false, mode); });
-  }
-  out += "\x1b[";
-  out += params;
-  out += 'm';
-  shown.attribute = attribute;
-  shown.attribute_known = true;
-}
-
-std::string csi_count(int n, char final_byte) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final_byte;
-  return s;
-}
-
-std::string absolute_move(int row, int column) {
-  std::string s = "\x1b[";
-  if (row != 1) s += std::to_string(row);
-  if (column != 1) {
-    s += ';';
-    s += std::to_string(column);
-  }
-  s += 'H';
-  return s;
-}
-
-// The shortest way to move within a row from `from` to `to` (both known).
-std::string horizontal_move(int from, int to) {
-  if (from == to) return {};
-  std::string best = to == 1 ? std::string("\r") : csi_count(to, 'G');
-  std::string relative = to > from ? csi_count(to - from, 'C') : csi_count(from - to, 'D');
-  return relative.size() < best.size() ? relative : best;
-}
-
-// Appends the shortest cursor move to (row, column) and records it.
-void move_cursor(TerminalShown& shown, int row, int column, std::string& out) {
-  if (shown.cursor_known && shown.cursor_row == row && shown.cursor_column == column) return;
-  std::string best = absolute_move(row, column);
-  if (shown.cursor_known) {
-    std::string vertical;
-    if (row > shown.cursor_row) {
-      vertical = csi_count(row - shown.cursor_row, 'B');
-    } else if (row < shown.cursor_row) {
-      vertical = csi_count(shown.cursor_row - row, 'A');
-    }
-    std::string candidate = vertical + horizontal_move(shown.cursor_column, column);
-    if (candidate.size() < best.size()) best = candidate;
-    // Line feeds after a carriage return: two bytes a row, never scrolling since row is on screen.
-    if (row > shown.cursor_row && column == 1) {
-      std::string feeds = "\r" + std::string(row - shown.cursor_row, '\n');
-      if (feeds.size() < best.size()) best = feeds;
-    }
-  }
-  out += best;
-  shown.cursor_known = true;
-  shown.cursor_row = row;
-  shown.cursor_column = column;
-}
-
-// Writes one cell at the terminal's cursor, which is at (row, column).
+// Writes one cell at the terminal's cursor, which stands at (row, column) of the terminal.
 void write_cell(TerminalShown& shown, int row, int column, const Cell& cell, ColourMode mode,
                 std::string& out) {
-  change_attribute(shown, cell.attribute, mode, out);
+  append_pen_change(out, shown.pen, cell.attribute, mode);
+  shown.pen = Pen{.known = true, .attribute = cell.attribute};
   out += glyph_utf8(cell.character);
   shown.page.at(row, column) = cell;
   if (column >= shown.columns) {
-    // The terminal now stands in its pending-wrap state: only an absolute move is safe.
-    shown.cursor_known = false;
+    shown.cursor.pending_wrap = true;  // the cursor stays in the last column, waiting to wrap
   } else {
-    shown.cursor_column = column + 1;
+    shown.cursor.column = column + 1;
   }
 }
 
-// How many bytes it costs to rewrite the unchanged cells from `column` up to (not including)
-// `next` in the current pen, or -1 when one of them needs another pen.
-int rewrite_cost(const TerminalShown& shown, const VideoBuffer& page, int row, int column,
-                 int next) {
-  int cost = 0;
-  for (int c = column; c < next; ++c) {
-    const Cell& cell = page.at(row, c);
-    if (!shown.attribute_known || cell.attribute != shown.attribute) return -1;
-    cost += static_cast<int>(glyph_utf8(cell.character).size());
+std::size_t pen_change_size(const Pen& from, std::uint8_t attribute, ColourMode mode) {
+  std::string change;
+  append_pen_change(change, from, attribute, mode);
+  return change.size();
+}
+
+// Whether writing the unchanged cells between the cursor and `column` of the cursor's row again
+// costs no more than moving over them, pen changes included.
+bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page, int column,
+                            ColourMode mode) {
+  std::string move;
+  append_cursor_move(move, shown.cursor, shown.cursor.row, column);
+  const std::uint8_t target = page.at(shown.cursor.row, column).attribute;
+  const std::size_t by_move = move.size() + pen_change_size(shown.pen, target, mode);
+  std::size_t by_rewrite = 0;
+  Pen pen = shown.pen;
+  for (int c = shown.cursor.column; c < column; ++c) {
+    const Cell& cell = page.at(shown.cursor.row, c);
+    by_rewrite += pen_change_size(pen, cell.attribute, mode) + glyph_utf8(cell.character).size();
+    if (by_rewrite > by_move) return false;
+    pen = Pen{.known = true, .attribute = cell.attribute};
   }
-  return cost;
+  return by_rewrite + pen_change_size(pen, target, mode) <= by_move;
+}
+
+// Brings the terminal's cursor to (row, column): by a cursor move, or, on the same row, by
+// writing the unchanged cells in between again when that is shorter.
+void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int column, ColourMode mode,
+                std::string& out) {
+  const CursorPlace& cursor = shown.cursor;
+  if (cursor.known && !cursor.pending_wrap && cursor.row == row && cursor.column < column &&
+      cheaper_to_rewrite_gap(shown, page, column, mode)) {
+    for (int c = cursor.column; c < column; ++c) {
+      write_cell(shown, row, c, page.at(row, c), mode, out);
+    }
+  }
+  shown.cursor = append_cursor_move(out, shown.cursor, row, column);
 }
 
 }  // namespace
@@ -200,51 +82,35 @@ ColourMode colour_mode_from_environment(const char* colorterm, const char* term)
 void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
                    std::string& out) {
   const VideoBuffer& page = *request.page;
+  // Hidden first, so the cursor is never seen jumping about while the cells are drawn.
   if (!request.cursor_visible && shown.cursor_visible) {
     out += "\x1b[?25l";
     shown.cursor_visible = false;
   }
   const bool full = !shown.valid;
   if (full) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    // The reset comes first so that the erase leaves the terminal's own background everywhere,
+    // also outside the page on a bigger terminal.
+    out += "\x1b[0m\x1b[2J";
     shown.page = VideoBuffer{};
-    shown.attribute_known = false;  // SGR 0 is no page attribute: the first cell sets the pen
-    shown.cursor_known = true;
-    shown.cursor_row = 1;
-    shown.cursor_column = 1;
+    shown.pen = Pen{.known = true, .reset = true};
+    shown.cursor = CursorPlace{};  // a resize may have moved it: the first cell is reached by CUP
   }
   const int rows = std::min(kRows, shown.rows);
   const int columns = std::min(kColumns, shown.columns);
   for (int row = 1; row <= rows; ++row) {
-    int column = 1;
-    while (column <= columns) {
-      if (!full && shown.page.at(row, column) == page.at(row, column)) {
-        ++column;
-        continue;
-      }
-      // Reach this changed cell: by a move, or by rewriting a short gap of unchanged cells.
-      if (shown.cursor_known && shown.cursor_row == row && shown.cursor_column < column) {
-        const int gap_cost = rewrite_cost(shown, page, row, shown.cursor_column, column);
-        std::string probe;
-        TerminalShown scratch = shown;
-        move_cursor(scratch, row, column, probe);
-        if (gap_cost >= 0 && gap_cost <= static_cast<int>(probe.size())) {
-          for (int c = shown.cursor_column; c < column; ++c) {
-            write_cell(shown, row, c, page.at(row, c), mode, out);
-          }
-        }
-      }
-      move_cursor(shown, row, column, out);
+    for (int column = 1; column <= columns; ++column) {
+      if (!full && shown.page.at(row, column) == page.at(row, column)) continue;
+      reach_cell(shown, page, row, column, mode, out);
       write_cell(shown, row, column, page.at(row, column), mode, out);
-      ++column;
     }
   }
   shown.valid = true;
 
   if (request.cursor_visible) {
-    const int row = std::clamp(request.cursor_row, 1, std::min(kRows, shown.rows));
-    const int column = std::clamp(request.cursor_column, 1, std::min(kColumns, shown.columns));
-    move_cursor(shown, row, column, out);
+    const int row = std::clamp(request.cursor_row, 1, rows);
+    const int column = std::clamp(request.cursor_column, 1, columns);
+    shown.cursor = append_cursor_move(out, shown.cursor, row, column);
     if (!shown.shape_set || shown.cursor_shape != request.cursor_shape) {
       out += request.cursor_shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
       shown.shape_set = true;
@@ -259,7 +125,8 @@ void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMod
 
 std::string give_back_sequence(int cursor_row, int cursor_column) {
   std::string out = "\x1b[0m\x1b[0 q";
-  out += absolute_move(std::clamp(cursor_row, 1, kRows), std::clamp(cursor_column, 1, kColumns));
+  append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
+                     std::clamp(cursor_column, 1, kColumns));
   out += "\x1b[?25h\x1b[?1036l";
   return out;
 }

@@ -4,14 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/video_buffer.h"
+#include "terminal/cursor_moves.h"
+#include "terminal/pen.h"
 
 namespace bbs {
-
-// How colours are sent: the VGA palette exactly, the nearest of the 256-colour palette, or the
-// 16 ANSI colours.
-enum class ColourMode { ansi16, palette256, truecolor };
 
 // Chooses the colour mode from the values of COLORTERM and TERM (either may be null).
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
@@ -34,18 +33,17 @@ struct TerminalShown {
   int columns = kColumns;
   VideoBuffer page{};
   // The terminal's own cursor and pen, as the last update left them.
-  bool cursor_known = false;
-  int cursor_row = 1;
-  int cursor_column = 1;
-  bool attribute_known = false;
-  std::uint8_t attribute = 0;
+  CursorPlace cursor{};
+  Pen pen{};
   bool cursor_visible = true;  // the terminal's cursor is visible until we hide it
   bool shape_set = false;      // whether we have changed the cursor's shape
   CursorShape cursor_shape = CursorShape::underline;
 };
 
 // Appends to `out` the bytes that make the terminal show `request`, and records the result in
-// `shown`. The first update (shown.valid false) erases the whole terminal and draws every cell.
+// `shown`. The first update (shown.valid false) erases the whole terminal and draws every cell
+// that fits on it at the top-left; later ones send only the cells that changed. Nothing is ever
+// written where it could wrap or scroll.
 void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
                    std::string& out);
 

@@ -38,6 +38,12 @@ void set_environment(ColourMode mode) {
 
 }  // namespace
 
+bool PtySession::has_ended() const {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child_;
+}
+
 PtySession::PtySession(const PtyOptions& options)
     : screen_(options.rows, options.columns, options.colour_mode) {
   winsize size{};
@@ -150,13 +156,17 @@ bool PtySession::wait_for(const std::function<bool(const EmulatedTerminal&)>& re
   while (!ready(screen_)) {
     if (Clock::now() >= deadline) return false;
     pump(std::chrono::milliseconds(5));
-    if (exit_ || waitpid(child_, nullptr, WNOHANG | WNOWAIT) == child_) {
+    if (exit_ || has_ended()) {
       // The program has ended: what it wrote is all there will be.
       pump(std::chrono::milliseconds(0));
       return ready(screen_);
     }
   }
   return true;
+}
+
+bool PtySession::wait_until_under_way() {
+  return wait_for([](const EmulatedTerminal& screen) { return !screen.cursor_visible(); });
 }
 
 bool PtySession::wait_for_text(int row, int column, std::string_view text,
@@ -171,7 +181,7 @@ bool PtySession::wait_for_text(int row, int column, std::string_view text,
 bool PtySession::ended_within(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    if (exit_ || waitpid(child_, nullptr, WNOHANG | WNOWAIT) == child_) return true;
+    if (exit_ || has_ended()) return true;
     if (Clock::now() >= deadline) return false;
     pump(std::chrono::milliseconds(5));
   }

@@ -60,6 +60,10 @@ class PtySession {
   // Reads output until `ready` holds for the screen or the timeout passes. True if it held.
   bool wait_for(const std::function<bool(const EmulatedTerminal&)>& ready,
                 std::chrono::milliseconds timeout = kGenerousTimeout);
+  // Waits until the show is under way: the program has taken the keyboard over and its first
+  // update has hidden the cursor. Keys typed before then would meet the terminal's own line
+  // editing, not the show.
+  bool wait_until_under_way();
   // Waits until row `row` holds `text` starting at `column`.
   bool wait_for_text(int row, int column, std::string_view text,
                      std::chrono::milliseconds timeout = kGenerousTimeout);
@@ -79,6 +83,8 @@ class PtySession {
   const termios& modes_before() const { return modes_before_; }
 
  private:
+  // Whether the program has ended, leaving it to be reaped.
+  bool has_ended() const;
   // Reads what is there, waiting up to `timeout` for it. False once the program's side is closed.
   bool pump(std::chrono::milliseconds timeout);
 

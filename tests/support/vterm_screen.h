@@ -21,6 +21,7 @@ struct ShownCell {
   int foreground = -1;
   int background = -1;
   bool blink = false;
+  friend bool operator==(const ShownCell&, const ShownCell&) = default;
 };
 
 class EmulatedTerminal {

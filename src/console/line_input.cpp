@@ -1,0 +1,136 @@
+#include "console/line_input.h"
+
+#include <optional>
+#include <utility>
+
+#include "console/answer_judging.h"
+#include "console/error_locations.h"
+#include "console/line_echo.h"
+#include "console/line_editor.h"
+#include "console/program_end.h"
+#include "terminal/host_terminal.h"
+
+namespace bbs {
+namespace {
+
+constexpr std::string_view kRedoMessage = "Redo from start";
+constexpr std::string_view kBreakMark = "*Break*";
+
+// One attempt at the line: what is typed and where it stands on the page.
+struct Attempt {
+  LineEdit edit;
+  LineOnScreen screen;
+  std::optional<Keystroke> held;  // a key read ahead while collecting a group of characters
+};
+
+Keyboard& keyboard_of(TextConsole& console) {
+  // Without a terminal there is no keyboard: the input has run out before it began.
+  if (console.host == nullptr) {
+    fatal_error_report(console, kInputPastEndOfFile, kLocationLineInput);
+  }
+  return console.host->keyboard;
+}
+
+// The next keystroke of the attempt. When none is waiting the cursor is shown at the editing
+// position, in the shape of the mode, until one arrives; it is hidden again while keys are
+// handled.
+Keystroke next_key(TextConsole& console, Attempt& attempt) {
+  if (attempt.held) return *std::exchange(attempt.held, std::nullopt);
+  Keyboard& keyboard = keyboard_of(console);
+  place_cursor(console, attempt.screen, attempt.edit.cursor);
+  if (!key_waiting(keyboard)) {
+    console.cursor_visible = true;
+    console.cursor_shape =
+        attempt.edit.insert_mode ? CursorShape::lower_half : CursorShape::underline;
+    present(console);
+  }
+  Keystroke key;
+  for (;;) {
+    const KeyRead read = read_key(keyboard, -1, key);
+    if (read == KeyRead::key) break;
+    if (read == KeyRead::end_of_input) {
+      console.cursor_visible = false;
+      fatal_error_report(console, kInputPastEndOfFile, kLocationLineInput);
+    }
+    service_host(console);
+  }
+  console.cursor_visible = false;
+  return key;
+}
+
+// Characters typed ahead are entered together: `first` and those waiting right behind it, up
+// to a group of kMaxCharacterGroup. A key of another kind ends the group and is held back.
+std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t first) {
+  std::string group(1, static_cast<char>(first));
+  Keyboard& keyboard = keyboard_of(console);
+  while (group.size() < kMaxCharacterGroup && key_waiting(keyboard)) {
+    Keystroke next;
+    read_key(keyboard, 0, next);
+    if (binding_of(next).action != EditAction::enter_character) {
+      attempt.held = next;
+      break;
+    }
+    group += static_cast<char>(next.character);
+  }
+  return group;
+}
+
+[[noreturn]] void break_at_prompt(TextConsole& console, const Attempt& attempt) {
+  place_cursor(console, attempt.screen, attempt.edit.text.size());
+  discard_pending_keys(keyboard_of(console));
+  write_plain(console, kBreakMark);
+  break_program(console);
+}
+
+// Edits one line until Enter and returns it, the cursor on the cell after its end.
+//
+// Enter with the cursor on an earlier row of a line that wraps: the cursor goes to the end of
+// the text first, so the newline and a "Redo from start" after it start below the line's last
+// row and never overwrite any of the line on screen.
+std::string edit_line(TextConsole& console) {
+  Attempt attempt{{}, start_line_echo(console), std::nullopt};
+  for (;;) {
+    const Keystroke key = next_key(console, attempt);
+    const KeyBinding binding = binding_of(key);
+    if (binding.ends_insert) attempt.edit.insert_mode = false;
+    switch (binding.action) {
+      case EditAction::enter_character:
+        if (!enter_characters(attempt.edit, collect_group(console, attempt, key.character))) {
+          sound_bell(console);
+        }
+        break;
+      case EditAction::accept:
+        place_cursor(console, attempt.screen, attempt.edit.text.size());
+        return attempt.edit.text;
+      case EditAction::toggle_label_line:
+        set_label_line(console, !console.label_line);
+        break;
+      case EditAction::break_key:
+        break_at_prompt(console, attempt);
+      case EditAction::bell:
+        sound_bell(console);
+        break;
+      case EditAction::nothing:
+        break;
+      default:
+        if (!apply_edit(attempt.edit, binding.action)) sound_bell(console);
+    }
+    echo_line(console, attempt.screen, attempt.edit.text);
+  }
+}
+
+}  // namespace
+
+std::string input_line(TextConsole& console, std::string_view prompt) {
+  for (;;) {
+    for (char c : prompt) put_character(console, static_cast<std::uint8_t>(c));
+    const Judgement judgement = judge_answer(edit_line(console));
+    new_line(console);
+    if (judgement.accepted) return judgement.answer;
+    // The row below the refused line stays as it was.
+    new_line(console);
+    print_line(console, kRedoMessage);
+  }
+}
+
+}  // namespace bbs

@@ -1,0 +1,111 @@
+// Sequences this file sends (CSI = ESC [):
+//   CSI Ps;...;Ps m   SGR: 0 reset; 5 / 25 blink on / off;
+//                     ansi16: 30-37 / 90-97 foreground, 40-47 background;
+//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b.
+#include "terminal/pen.h"
+
+#include <array>
+#include <utility>
+
+#include "console/video_buffer.h"
+
+namespace bbs {
+namespace {
+
+// DOS colour numbers pack blue 1, green 2, red 4; SGR numbers pack red 1, green 2, blue 4.
+constexpr std::array<int, 8> kSgrIndex = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr std::array<Rgb, 16> kVgaPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+// The nearest colours of the xterm 256-colour palette (16-255, which themes do not change).
+constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
+                                             240, 63, 83, 87, 203, 207, 227, 231};
+
+void append_number(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+// Appends the SGR parameters that set colour `colour` (0-15) as foreground or background.
+void append_colour(std::string& out, int colour, bool foreground, ColourMode mode) {
+  switch (mode) {
+    case ColourMode::ansi16:
+      append_number(out, (foreground ? 30 : 40) + (colour < 8 ? 0 : 60) + kSgrIndex[colour & 7]);
+      break;
+    case ColourMode::palette256:
+      out += foreground ? "38;5;" : "48;5;";
+      append_number(out, kNearest256[colour]);
+      break;
+    case ColourMode::truecolor: {
+      const Rgb& c = kVgaPalette[colour];
+      out += foreground ? "38;2;" : "48;2;";
+      append_number(out, c.r);
+      out += ';';
+      append_number(out, c.g);
+      out += ';';
+      append_number(out, c.b);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The SGR parameters that bring the pen from `from` to `attribute` by changing only what differs.
+// A pen just reset has blink off and the terminal's default colours, so both colours are sent.
+std::string changed_parts(const Pen& from, std::uint8_t attribute, ColourMode mode) {
+  std::string params;
+  auto separate = [&params] {
+    if (!params.empty()) params += ';';
+  };
+  if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
+    params += blinks(attribute) ? "5" : "25";
+  }
+  if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
+    separate();
+    append_colour(params, foreground_of(attribute), true, mode);
+  }
+  if (from.reset || background_of(attribute) != background_of(from.attribute)) {
+    separate();
+    append_colour(params, background_of(attribute), false, mode);
+  }
+  return params;
+}
+
+}  // namespace
+
+void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode) {
+  if (pen_holds(from, attribute)) return;
+  // A reset in front sets everything; it also wins where "25" (blink off) would go with a change
+  // of both colours.
+  std::string params = "0;" + changed_parts(Pen{.known = true, .reset = true}, attribute, mode);
+  if (from.known) {
+    std::string delta = changed_parts(from, attribute, mode);
+    if (delta.size() <= params.size()) params = std::move(delta);
+  }
+  out += "\x1b[";
+  out += params;
+  out += 'm';
+}
+
+}  // namespace bbs

@@ -1,0 +1,29 @@
+// The yardstick for the renderer's byte economy: a lower bound on the bytes an update from one
+// page to another needs, counted run by run of changed cells.
+#pragma once
+
+#include <cstddef>
+
+#include "console/video_buffer.h"
+#include "terminal/cursor_moves.h"
+#include "terminal/pen.h"
+#include "terminal/screen_output.h"
+
+namespace bbs {
+
+// The bytes of an update from `before` to `after` on a terminal of `rows` x `columns` whose
+// cursor and pen stand as given, counted as: for each run of changed cells on a row (within the
+// terminal), the shortest cursor move to its first cell from where the previous run left the
+// cursor, the UTF-8 glyphs of its cells, and the shortest SGR change wherever a cell's attribute
+// differs from the pen. Unchanged cells count nothing; a renderer that writes a short gap of them
+// again in place of a move may come in under this figure.
+std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& after, ColourMode mode,
+                               const CursorPlace& cursor, const Pen& pen, int rows = kRows,
+                               int columns = kColumns);
+
+// The same for an update from what `shown` records (page, cursor, pen and terminal size) to
+// `after`; `shown` must hold a drawn page (valid).
+std::size_t update_lower_bound(const TerminalShown& shown, const VideoBuffer& after,
+                               ColourMode mode);
+
+}  // namespace bbs

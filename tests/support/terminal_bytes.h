@@ -1,0 +1,19 @@
+// Checks on the byte stream sent to a terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bbs::testing {
+
+// Scans terminal output for a byte that could act as a control character on its own: anything
+// below 0x20 or 0x7F that is not CR, LF or part of a well-formed CSI sequence (ESC [ parameters
+// intermediates final), and any C1 control or malformed UTF-8 in the text between sequences.
+// Returns a description of the first one, or an empty string when there is none.
+std::string stray_control_byte(std::string_view output);
+
+// The output as a terminal receives it through a pseudo-terminal with output processing on
+// (ONLCR, the usual setting): every LF becomes CR LF.
+std::string through_line_discipline(std::string_view output);
+
+}  // namespace bbs::testing
