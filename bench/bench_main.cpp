@@ -225,11 +225,11 @@ std::string format_value(double v) {
 
 void print_table(const std::vector<Contender>& contenders,
                  const std::vector<std::vector<Figures>>& results,
-                 const std::vector<double>& bound_column) {
+                 const std::vector<std::vector<double>>& bound_columns) {
   std::printf("| figure (median of runs) |");
   for (const Contender& c : contenders) std::printf(" %s |", c.name.c_str());
-  std::printf(" lower bound |\n|---|");
-  for (std::size_t i = 0; i <= contenders.size(); ++i) std::printf("---:|");
+  std::printf(" lower bound | strict bound |\n|---|");
+  for (std::size_t i = 0; i < contenders.size() + bound_columns.size(); ++i) std::printf("---:|");
   std::printf("\n");
   const std::size_t rows = results.front().front().size();
   for (std::size_t row = 0; row < rows; ++row) {
@@ -241,8 +241,10 @@ void print_table(const std::vector<Contender>& contenders,
       }
       std::printf(" %s |", format_value(median(values)).c_str());
     }
-    std::printf(" %s |\n",
-                row < bound_column.size() ? format_value(bound_column[row]).c_str() : "");
+    for (const auto& column : bound_columns) {
+      std::printf(" %s |", row < column.size() ? format_value(column[row]).c_str() : "");
+    }
+    std::printf("\n");
   }
 }
 
@@ -317,7 +319,7 @@ void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>&
 void write_csv(const std::string& path, const std::vector<Contender>& contenders,
                const std::vector<Run>& last_runs, const std::vector<long long>& frame_bounds) {
   std::ofstream out(path);
-  out << "frame,lower_bound";
+  out << "frame,lower bound";
   for (const Contender& c : contenders) out << ",bytes " << c.name << ",deviation " << c.name;
   out << '\n';
   std::vector<std::vector<std::optional<double>>> deviations;
@@ -392,14 +394,21 @@ int main(int argc, char** argv) {
       {"naive busy", {NAIVE_PRESENTER, "--busy"}},
   };
 
-  const std::vector<long long> bounds = script_lower_bounds(script, options.mode);
+  const UpdateBounds bounds = script_lower_bounds(script, options.mode);
   std::vector<long long> frame_bounds;
+  std::vector<long long> strict_frame_bounds;
   for (int k = 1; k <= bbs::kMarqueeFrameCount; ++k) {
-    frame_bounds.push_back(bounds[script.frame_index[static_cast<std::size_t>(k - 1)]]);
+    const std::size_t i = script.frame_index[static_cast<std::size_t>(k - 1)];
+    frame_bounds.push_back(bounds.program[i]);
+    strict_frame_bounds.push_back(bounds.strict[i]);
   }
-  long long bound_total = 0;
-  for (long long b : bounds) bound_total += b;
   const FrameBytes bound_frames = scroll_frame_bytes(frame_bounds);
+  const FrameBytes strict_frames = scroll_frame_bytes(strict_frame_bounds);
+  const auto sum = [](const std::vector<long long>& v) {
+    long long total = 0;
+    for (long long b : v) total += b;
+    return static_cast<double>(total);
+  };
 
   std::fprintf(stderr, "colour mode %s, %d runs of %zu contenders, about %d s\n",
                mode_name(options.mode), options.runs, contenders.size(),
@@ -422,7 +431,8 @@ int main(int argc, char** argv) {
   std::printf("colour mode: %s; %d runs each, alternating\n\n", mode_name(options.mode),
               options.runs);
   print_table(contenders, results,
-              {static_cast<double>(bound_total), bound_frames.median, bound_frames.largest});
+              {{sum(bounds.program), bound_frames.median, bound_frames.largest},
+               {sum(bounds.strict), strict_frames.median, strict_frames.largest}});
   print_ratios(contenders, results);
   print_targets(results[0], results[1], bound_frames.median, bound_frames.largest);
 

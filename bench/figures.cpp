@@ -5,16 +5,34 @@
 
 #include "lower_bound.h"
 #include "show/marquee.h"
+#include "terminal/update_cost.h"
 
 namespace bbs::bench {
 
-std::vector<long long> script_lower_bounds(const ShowScript& script, ColourMode mode) {
-  std::vector<long long> bounds;
+UpdateBounds script_lower_bounds(const ShowScript& script, ColourMode mode) {
+  UpdateBounds bounds;
   BoundState state;
-  std::optional<VideoBuffer> shown;
+  std::optional<VideoBuffer> before;
+  TerminalShown shown;
   for (const ShowUpdate& update : script.updates) {
-    bounds.push_back(update_lower_bound(shown, update.page, mode, state));
-    shown = update.page;
+    bounds.strict.push_back(strict_lower_bound(before, update.page, mode, state));
+    before = update.page;
+    if (shown.valid) {
+      bounds.program.push_back(
+          static_cast<long long>(update_lower_bound(shown, update.page, mode)));
+    } else {
+      VideoBuffer unlike = update.page;  // a page no cell of which matches
+      for (Cell& cell : unlike.cells) cell.character ^= 1;
+      bounds.program.push_back(static_cast<long long>(
+          update_lower_bound(unlike, update.page, mode, CursorPlace{}, Pen{})));
+    }
+    ScreenRequest request;
+    request.page = &update.page;
+    request.cursor_visible = update.cursor_visible;
+    request.cursor_row = update.cursor_row;
+    request.cursor_column = update.cursor_column;
+    std::string ignored;
+    render_update(shown, request, mode, ignored);
   }
   return bounds;
 }

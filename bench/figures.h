@@ -11,8 +11,15 @@
 
 namespace bbs::bench {
 
-// The lower bound of each update of the script, in order, for a terminal starting blank.
-std::vector<long long> script_lower_bounds(const ShowScript& script, ColourMode mode);
+// The lower bounds of each update of the script, in order.
+struct UpdateBounds {
+  // The program's own (terminal/update_cost.h), from the cursor and pen where the program's
+  // renderer leaves them; the first page counts every cell.
+  std::vector<long long> program;
+  // The stricter one of lower_bound.h.
+  std::vector<long long> strict;
+};
+UpdateBounds script_lower_bounds(const ShowScript& script, ColourMode mode);
 
 // Median and largest of the bytes of the scroll frames 47 to 206. Frame 207 stays up for one
 // step only: the blanking pass follows it within the same burst of output, so its bytes cannot

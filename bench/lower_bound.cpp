@@ -82,7 +82,10 @@ struct Path {
 // Bytes to rewrite the unchanged cells of `row` from the cursor up to `column`, or -1 when one
 // of them needs another pen.
 long long rewrite_bytes(const BoundState& state, const VideoBuffer& page, int row, int column) {
-  if (!state.cursor_known || state.cursor_row != row || state.cursor_column >= column) return -1;
+  if (!state.cursor_known || state.pending_wrap || state.cursor_row != row ||
+      state.cursor_column >= column) {
+    return -1;
+  }
   long long bytes = 0;
   for (int c = state.cursor_column; c < column; ++c) {
     const Cell& cell = page.at(row, c);
@@ -100,7 +103,8 @@ Path draw_changes(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = to.at(row, column);
       if (from && from->at(row, column) == cell) continue;
-      if (!state.cursor_known || state.cursor_row != row || state.cursor_column != column) {
+      if (!state.cursor_known || state.pending_wrap || state.cursor_row != row ||
+          state.cursor_column != column) {
         const long long rewrite = rewrite_bytes(state, to, row, column);
         const long long move = cursor_move_bytes(state, row, column);
         path.bytes += rewrite >= 0 ? std::min(rewrite, move) : move;
@@ -113,9 +117,10 @@ Path draw_changes(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
         state.pen = cell.attribute;
       }
       path.bytes += static_cast<long long>(glyph_utf8(cell.character).size());
-      state.cursor_known = column < kColumns;  // the last column leaves a pending wrap
+      state.cursor_known = true;
       state.cursor_row = row;
-      state.cursor_column = column + 1;
+      state.pending_wrap = column == kColumns;
+      state.cursor_column = state.pending_wrap ? kColumns : column + 1;
     }
   }
   path.state = state;
@@ -151,6 +156,13 @@ int pen_change_bytes(std::optional<std::uint8_t> from, std::uint8_t to, ColourMo
 int cursor_move_bytes(const BoundState& state, int row, int column) {
   int best = absolute_move_bytes(row, column);
   if (!state.cursor_known) return best;
+  if (state.pending_wrap) {
+    if (row == state.cursor_row + 1 && column == 1 && state.cursor_row < kRows) return 0;
+    BoundState returned = state;
+    returned.pending_wrap = false;
+    returned.cursor_column = 1;
+    return std::min(best, 1 + cursor_move_bytes(returned, row, column));
+  }
   const int from_row = state.cursor_row;
   const int from_column = state.cursor_column;
   int vertical = 0;
@@ -161,7 +173,7 @@ int cursor_move_bytes(const BoundState& state, int row, int column) {
   return std::min(best, vertical + horizontal_bytes(from_column, column));
 }
 
-long long update_lower_bound(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
+long long strict_lower_bound(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
                              ColourMode mode, BoundState& state) {
   Path best = draw_changes(from, to, mode, state);
   // Or erase everything in the pen of one of the blank cells, and draw the rest over it.

@@ -1,8 +1,9 @@
-// The fewest bytes any cell-by-cell renderer could send for an update: the UTF-8 bytes of every
-// changed cell, the shortest cursor move to each run of changed cells (a move sequence, or
-// rewriting the unchanged cells in between when that is shorter), and the shortest SGR change
-// each changed cell needs. Tricks that shift cells (insert/delete character, repeat) are not
-// counted; neither is hiding or showing the cursor.
+// A stricter lower bound than the program's own (terminal/update_cost.h): the fewest bytes any
+// cell-by-cell renderer could send for an update. Beside the changed cells' UTF-8 and the
+// shortest SGR changes it takes the cheapest way to each run of changed cells among more moves
+// (backspaces, line feeds, rewriting the unchanged cells in between), and a full erase where
+// that pays. Tricks that shift cells (insert/delete character, repeat) are not counted; neither
+// is hiding or showing the cursor.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,12 @@ namespace bbs::bench {
 
 // What a renderer knows of the terminal between updates.
 struct BoundState {
-  bool cursor_known = false;  // false at first and after writing the last column
+  bool cursor_known = false;  // false at first
   int cursor_row = 1;
   int cursor_column = 1;
+  // A glyph was just written in the last column: the next glyph lands at column 1 of the next
+  // row by itself; a carriage return gets back to column 1 of this one.
+  bool pending_wrap = false;
   bool pen_known = false;
   std::uint8_t pen = 0;
 };
@@ -31,7 +35,7 @@ int cursor_move_bytes(const BoundState& state, int row, int column);
 // The lower bound for turning `from` (nothing: the terminal's contents are unknown) into `to`,
 // erasing the whole terminal first when that is cheaper. Updates `state` as the cheapest path
 // leaves it.
-long long update_lower_bound(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
+long long strict_lower_bound(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
                              ColourMode mode, BoundState& state);
 
 }  // namespace bbs::bench

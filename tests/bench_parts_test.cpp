@@ -113,7 +113,7 @@ TEST(BenchLowerBound, NeverAboveWhatTheProgramsRendererSends) {
     bench::BoundState state;
     std::optional<VideoBuffer> shown;
     for (std::size_t i = 0; i < script.updates.size(); ++i) {
-      const long long bound = bench::update_lower_bound(shown, script.updates[i].page, mode, state);
+      const long long bound = bench::strict_lower_bound(shown, script.updates[i].page, mode, state);
       EXPECT_LE(bound, static_cast<long long>(updates[i].size())) << "update " << i;
       EXPECT_GT(bound, 0) << "update " << i;
       shown = script.updates[i].page;
@@ -143,8 +143,13 @@ TEST(BenchLowerBound, CountsTheCheapestMoveAndPenChange) {
     SCOPED_TRACE(c.what);
     VideoBuffer after = before;
     for (const auto& [column, cell] : c.changes) after.at(19, column) = cell;
-    bench::BoundState state{true, 19, 64, true, 0x07};
-    EXPECT_EQ(bench::update_lower_bound(before, after, ColourMode::truecolor, state), c.bytes);
+    bench::BoundState state{.cursor_known = true,
+                            .cursor_row = 19,
+                            .cursor_column = 64,
+                            .pending_wrap = false,
+                            .pen_known = true,
+                            .pen = 0x07};
+    EXPECT_EQ(bench::strict_lower_bound(before, after, ColourMode::truecolor, state), c.bytes);
   }
 }
 
