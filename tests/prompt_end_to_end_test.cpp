@@ -15,9 +15,6 @@ using testing::EmulatedTerminal;
 using testing::ExitResult;
 using testing::PtySession;
 
-constexpr std::string_view kPrompt = "Press [Enter]";
-constexpr int kPromptRow = 19;
-constexpr int kPromptColumn = 35;
 constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());  // column 48
 
 // Waits until the marquee is playing: some text has entered the window.
