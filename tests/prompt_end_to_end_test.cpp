@@ -95,9 +95,12 @@ TEST(PromptEndToEnd, AResizedTerminalIsRedrawnWholeWhileThePromptWaits) {
     expected.at(kPromptRow, kPromptColumn + static_cast<int>(i)) =
         Cell{static_cast<std::uint8_t>(kPrompt[i]), 0x0F};
   }
-  ASSERT_TRUE(session.wait_for([&](const EmulatedTerminal& screen) {
-    return screen.difference_from(expected).empty();
-  })) << session.screen().difference_from(expected);
+  // The whole page as expected, and the cursor waiting after the prompt.
+  auto shows_the_prompt = [&](const EmulatedTerminal& screen) {
+    return screen.difference_from(expected).empty() && screen.cursor_visible() &&
+           screen.cursor_row() == kPromptRow && screen.cursor_column() == kAfterPrompt;
+  };
+  ASSERT_TRUE(session.wait_for(shows_the_prompt)) << session.screen().difference_from(expected);
 
   // Shrunk, the terminal shows the part that fits; grown again, all of it comes back.
   session.resize(12, 40);
@@ -105,10 +108,7 @@ TEST(PromptEndToEnd, AResizedTerminalIsRedrawnWholeWhileThePromptWaits) {
     return screen.difference_from(expected).empty();
   })) << session.screen().difference_from(expected);
   session.resize(25, 80);
-  ASSERT_TRUE(session.wait_for([&](const EmulatedTerminal& screen) {
-    return screen.difference_from(expected).empty() && screen.cursor_visible() &&
-           screen.cursor_row() == kPromptRow && screen.cursor_column() == kAfterPrompt;
-  })) << session.screen().difference_from(expected);
+  ASSERT_TRUE(session.wait_for(shows_the_prompt)) << session.screen().difference_from(expected);
 
   session.type("\r");
   expect_credits_and_normal_end(session);
