@@ -53,7 +53,7 @@ TEST(MarqueeEndToEnd, EachScreenCaughtMidMarqueeShowsExactlyOneFrameOverTheUncha
 
   // Screens caught at points spread over the marquee, from the first entry frame to the last
   // scroll frames.
-  for (int from : {0, 30, 46, 100, 160, 200}) {
+  for (int from : {0, 30, 46, 100, 140, 180}) {
     SCOPED_TRACE(from);
     int index = -1;
     ASSERT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {

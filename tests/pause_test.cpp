@@ -1,10 +1,14 @@
 #include "show/pause.h"
 
-#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/fake_clock.h"
+#include "support/redirected_host.h"
+#include "support/vterm_screen.h"
 
 namespace bbs {
 namespace {
@@ -61,6 +65,41 @@ TEST_F(PauseFixture, ALongWaitBetweenPausesStartsTheScheduleAgain) {
   fake.advance(Nanoseconds(3'000'000'000));
   pause(console, pacer, 1500.0f);
   EXPECT_EQ(fake.now(), answered + 1500 * kStepDuration);
+}
+
+TEST(PauseOnATerminal, AResizeInTheMiddleOfAPauseRedrawsTheWholePageAtOnce) {
+  testing::RedirectedHost redirected;
+  TextConsole console;
+  console.host = &redirected.host;
+  console.page().at(12, 40) = Cell{'*', 0x1E};
+
+  // The window changes size while the pause sleeps through its third slice; what the screen
+  // has received is noted at every sleep.
+  testing::FakeClock fake;
+  std::vector<std::string> output_at_sleep;
+  PacingClock clock = fake.clock();
+  clock.sleep_until = [&, sleep = clock.sleep_until](Nanoseconds deadline) {
+    output_at_sleep.push_back(redirected.output());
+    if (output_at_sleep.size() == 3) raise(SIGWINCH);
+    sleep(deadline);
+  };
+  Pacer pacer{clock};
+  pause(console, pacer, 500.0f);
+
+  auto erases = [](const std::string& bytes) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find("\x1b[2J"); at != std::string::npos;
+         at = bytes.find("\x1b[2J", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  ASSERT_GE(output_at_sleep.size(), 4u);
+  EXPECT_EQ(erases(output_at_sleep[2]), 1u) << "only the first update so far";
+  EXPECT_EQ(erases(output_at_sleep[3]), 2u) << "redrawn by the next slice";
+  testing::EmulatedTerminal terminal(25, 80);
+  terminal.feed(output_at_sleep[3].substr(output_at_sleep[3].rfind("\x1b[2J")));
+  EXPECT_EQ(terminal.difference_from(console.page()), "");
 }
 
 }  // namespace

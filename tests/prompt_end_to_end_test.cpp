@@ -2,6 +2,7 @@
 // keyboard, early or at the prompt, and input redirected from a pipe.
 #include <gtest/gtest.h>
 
+#include "console/video_buffer.h"
 #include "show/intro_sequence.h"
 #include "show/marquee.h"
 #include "support/pty_session.h"
@@ -14,9 +15,6 @@ using testing::EmulatedTerminal;
 using testing::ExitResult;
 using testing::PtySession;
 
-constexpr std::string_view kPrompt = "Press [Enter]";
-constexpr int kPromptRow = 19;
-constexpr int kPromptColumn = 35;
 constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());  // column 48
 
 // Waits until the marquee is playing: some text has entered the window.
@@ -77,6 +75,41 @@ TEST(PromptEndToEnd, TypedTextIsEditedWithArrowsInsertAndBackspaceThenAccepted) 
   // "helo", back over the "o", insert an "l"; then "xy" at the end rubbed out again.
   session.type("helo\x1b[D\x1b[2~l\x1b[Fxy\x7f\x7f");
   ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, std::string(kPrompt) + "hello  "));
+  session.type("\r");
+  expect_credits_and_normal_end(session);
+}
+
+TEST(PromptEndToEnd, AResizedTerminalIsRedrawnWholeWhileThePromptWaits) {
+  testing::ShowDirectory show;
+  PtySession session(testing::in_directory(show.path()));
+  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, kPrompt));
+
+  // What the screen holds at the prompt: the picture, the window blanked by its black reprint,
+  // the prompt in bright white.
+  VideoBuffer expected = testing::shipped_picture_page();
+  for (int i = 0; i < kWindowWidth; ++i) {
+    expected.at(kMarqueeRow, kWindowLeftColumn + i) =
+        Cell{static_cast<std::uint8_t>(kBlankingText[static_cast<std::size_t>(i)]), 0x00};
+  }
+  for (std::size_t i = 0; i < kPrompt.size(); ++i) {
+    expected.at(kPromptRow, kPromptColumn + static_cast<int>(i)) =
+        Cell{static_cast<std::uint8_t>(kPrompt[i]), 0x0F};
+  }
+  // The whole page as expected, and the cursor waiting after the prompt.
+  auto shows_the_prompt = [&](const EmulatedTerminal& screen) {
+    return screen.difference_from(expected).empty() && screen.cursor_visible() &&
+           screen.cursor_row() == kPromptRow && screen.cursor_column() == kAfterPrompt;
+  };
+  ASSERT_TRUE(session.wait_for(shows_the_prompt)) << session.screen().difference_from(expected);
+
+  // Shrunk, the terminal shows the part that fits; grown again, all of it comes back.
+  session.resize(12, 40);
+  ASSERT_TRUE(session.wait_for([&](const EmulatedTerminal& screen) {
+    return screen.difference_from(expected).empty();
+  })) << session.screen().difference_from(expected);
+  session.resize(25, 80);
+  ASSERT_TRUE(session.wait_for(shows_the_prompt)) << session.screen().difference_from(expected);
+
   session.type("\r");
   expect_credits_and_normal_end(session);
 }

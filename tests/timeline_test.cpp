@@ -1,47 +1,15 @@
 // The whole timeline run in this process, on a fake pacing clock, its output read back by the
 // terminal emulator.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "show/intro_sequence.h"
 #include "support/fake_clock.h"
+#include "support/redirected_host.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "terminal/host_terminal.h"
 
 namespace bbs {
 namespace {
-
-// A host whose keyboard is a pipe holding `typed` and whose screen is a file.
-struct RedirectedHost {
-  testing::TempDir dir;
-  HostTerminal host;
-  int output_fd = -1;
-
-  explicit RedirectedHost(std::string_view typed) {
-    int pipe_fds[2];
-    EXPECT_EQ(pipe(pipe_fds), 0);
-    EXPECT_EQ(write(pipe_fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    close(pipe_fds[1]);
-    output_fd = open((dir.path() / "screen.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    host_take_over(host, pipe_fds[0], output_fd);
-  }
-  ~RedirectedHost() {
-    close(host.keyboard.fd);
-    close(output_fd);
-  }
-  std::string output() const {
-    std::ifstream in(dir.path() / "screen.out", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
 
 // A picture of one page: its 7-byte header (body length 4000), then 2000 cells of '#' in
 // light cyan on blue.
@@ -53,9 +21,9 @@ std::string picture() {
 }
 
 TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
-  RedirectedHost redirected("\r");
-  redirected.dir.write(kScreenImageName, picture());
-  testing::ScopedWorkingDirectory in_dir(redirected.dir.path());
+  testing::RedirectedHost redirected("\r");
+  testing::write_file(redirected.directory() / kScreenImageName, picture());
+  testing::ScopedWorkingDirectory in_dir(redirected.directory());
   TextConsole console;
   console.host = &redirected.host;
   testing::FakeClock fake;
@@ -79,8 +47,8 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
 }
 
 TEST(TimelineDeathTest, AMissingPictureEndsRightAfterTheFirstClearWithFileNotFound) {
-  RedirectedHost redirected("\r");
-  testing::ScopedWorkingDirectory in_dir(redirected.dir.path());
+  testing::RedirectedHost redirected("\r");
+  testing::ScopedWorkingDirectory in_dir(redirected.directory());
   TextConsole console;
   console.host = &redirected.host;
   testing::FakeClock fake;

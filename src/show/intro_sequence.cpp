@@ -13,23 +13,23 @@ void play_show(TextConsole& console, Pacer& pacer) {
   // The show: the picture with the marquee over it.
   clear_screen(console);
   load_memory_image(console, kScreenImageName, 0);
-  set_foreground(console, 7);
-  locate(console, 19, 62);
+  set_foreground(console, kLightGrey);
+  locate(console, kPromptRow, kOpeningCursorColumn);
   print_line(console, "");
   pause(console, pacer, kOpeningPause);
   play_marquee(console, pacer);
 
   // The prompt, in bright white on row 19; once it is answered, a last pause.
-  set_foreground(console, 15);
-  locate(console, 19, 35);
+  set_foreground(console, kBrightWhite);
+  locate(console, kPromptRow, kPromptColumn);
   answer_text = input_line(console, kPrompt);
   pause(console, pacer, kClosingPause);
 
   // The credits.
   clear_screen(console);
-  set_foreground(console, 15);
+  set_foreground(console, kBrightWhite);
   print_line(console, kCreditLine1);
-  set_foreground(console, 15);
+  set_foreground(console, kBrightWhite);  // again, though it already is: the timeline has both
   print_line(console, kCreditLine2);
 }
 

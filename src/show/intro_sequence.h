@@ -11,6 +11,16 @@
 namespace bbs {
 
 inline constexpr std::string_view kPrompt = "Press [Enter]";
+// The prompt stands on the marquee's row, over the blanked window.
+inline constexpr int kPromptRow = 19;
+inline constexpr int kPromptColumn = 35;
+// Before the opening pause the cursor is placed on that row; an empty line then moves it below.
+inline constexpr int kOpeningCursorColumn = 62;
+
+// The colours of the timeline: the marquee's light grey, the prompt's and credits' bright white.
+inline constexpr int kLightGrey = 7;
+inline constexpr int kBrightWhite = 15;
+
 inline constexpr std::string_view kCreditLine1 = "Ghost Meadow BBS advertisement";
 inline constexpr std::string_view kCreditLine2 = "Call (555) 014-2288 - SysOp: Wolfhammer";
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace bbs {
@@ -15,6 +16,9 @@ std::string_view glyph_utf8(std::uint8_t character);
 
 // The Unicode code point the screen shows for a character byte (0x00 and 0xFF give U+0020).
 char32_t glyph_code_point(std::uint8_t character);
+
+// A Unicode code point as UTF-8.
+std::string encode_utf8(char32_t code_point);
 
 // The character byte a typed Unicode character stands for: printable ASCII, 0x80-0xFE and
 // U+00A0 (0xFF). The graphics of the control bytes are not mapped back: typing one of them

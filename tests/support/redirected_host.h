@@ -2,6 +2,7 @@
 // input: each byte one keystroke) and whose screen is a file, read back after the run.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ class RedirectedHost {
 
   // Everything written to the screen so far.
   std::string output() const;
+  // The directory the screen file lives in, free for the test's own files.
+  const std::filesystem::path& directory() const { return dir_.path(); }
 
  private:
   TempDir dir_;

@@ -22,6 +22,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Writes `bytes` to the file at `path`, replacing it.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
 // Runs with the working directory changed, changing it back when it goes out of scope.
 class ScopedWorkingDirectory {
  public:
