@@ -291,7 +291,7 @@ TEST(LineInput, TheLineHoldsAtMost255Characters) {
       {"a typed-ahead group passing 255 is refused whole with one bell",
        script({a240, "bbbbbbbbbbbbbbbb"}), a240, 1},
       {"overwriting at the full length is not refused",
-       script({std::string(255, 'a'), Key::home, "b"}), "b" + std::string(254, 'a'), 0},
+       script({std::string(255, 'a'), Key::home, "b"}), std::string(1, 'b').append(254, 'a'), 0},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,7 +88,8 @@ std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t f
 // the text first, so the newline and a "Redo from start" after it start below the line's last
 // row and never overwrite any of the line on screen.
 std::string edit_line(TextConsole& console) {
-  Attempt attempt{{}, start_line_echo(console), std::nullopt};
+  Attempt attempt;
+  attempt.screen = start_line_echo(console);
   for (;;) {
     const Keystroke key = next_key(console, attempt);
     const KeyBinding binding = binding_of(key);

@@ -7,6 +7,8 @@
 //   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
 #include "terminal/cursor_moves.h"
 
+#include <string_view>
+
 namespace bbs {
 namespace {
 
@@ -46,6 +48,15 @@ std::string horizontal_move(int from, int to) {
   return shorter(csi(to, 'G'), to > from ? csi(to - from, 'C') : csi(from - to, 'D'));
 }
 
+// Moves written one after the other. (Appending, rather than operator+, also keeps GCC 12's
+// -Wrestrict false alarm on string concatenation away from optimised builds.)
+std::string joined(std::string_view a, std::string_view b, std::string_view c = {}) {
+  std::string moves;
+  moves.reserve(a.size() + b.size() + c.size());
+  moves.append(a).append(b).append(c);
+  return moves;
+}
+
 }  // namespace
 
 CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column) {
@@ -54,14 +65,17 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
   std::string best = absolute_move(row, column);
   if (from.known && !from.pending_wrap) {
     // Vertical and horizontal moves leave each other's coordinate alone: the best of each adds up.
-    best = shorter(best, vertical_move(from.row, row) + horizontal_move(from.column, column));
+    best =
+        shorter(best, joined(vertical_move(from.row, row), horizontal_move(from.column, column)));
   }
   if (from.known) {
     // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
     // whether or not the line discipline adds a CR of its own.
     const std::string across = horizontal_move(1, column);
-    best = shorter(best, "\r" + vertical_move(from.row, row) + across);
-    if (row > from.row) best = shorter(best, "\r" + std::string(row - from.row, '\n') + across);
+    best = shorter(best, joined("\r", vertical_move(from.row, row), across));
+    if (row > from.row) {
+      best = shorter(best, joined("\r", std::string(row - from.row, '\n'), across));
+    }
   }
   out += best;
   return there;
