@@ -8,11 +8,9 @@ namespace bbs {
 inline constexpr int kCodeSegment = 0x1F2E;
 
 // The second group: the failing step's position in the timeline.
-inline constexpr int kLocationClearScreen = 0x0021;
 inline constexpr int kLocationImageLoad = 0x0052;
 inline constexpr int kLocationSetForeground = 0x0058;
 inline constexpr int kLocationLocate = 0x0061;
-inline constexpr int kLocationPrintLine = 0x0068;
 inline constexpr int kLocationLineInput = 0x00B4;
 
 }  // namespace bbs
