@@ -1,6 +1,13 @@
 // The real program in a pseudo-terminal: the whole show as a viewer sees it, and the terminal
 // given back on every way out.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +75,36 @@ TEST(ShowEndToEnd, ATerminalThatGoesAwayEndsTheShowQuietly) {
   // The hang-up signal ends it, or, where none is sent, the first write that fails.
   EXPECT_TRUE((!result.exited && result.status == SIGHUP) || (result.exited && result.status == 1))
       << result.exited << " " << result.status;
+}
+
+TEST(ShowEndToEnd, RedirectedOutputIsTheShowAsAnAnsiStream) {
+  testing::ShowDirectory show;
+  const std::filesystem::path input = show.dir.write("input", "\r");
+  const std::filesystem::path output = show.path() / "show.ans";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The show looks the picture up in the working directory.
+  const testing::ScopedWorkingDirectory in_show(show.path());
+  char program[] = "bbs-ad";
+  char* argv[] = {program, nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, BBS_AD_BINARY, &files, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::ifstream in(output, std::ios::binary);
+  const std::string stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testing::EmulatedTerminal terminal(25, 80);
+  terminal.feed(stream);
+  EXPECT_EQ(terminal.text_at(1, 1, static_cast<int>(kCreditLine1.size())), kCreditLine1);
+  EXPECT_EQ(terminal.text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.cursor_row(), 3);
 }
 
 }  // namespace
