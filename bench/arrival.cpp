@@ -8,6 +8,7 @@
 #include "show/intro_sequence.h"
 #include "show/marquee.h"
 #include "terminal/glyphs.h"
+#include "terminal/palette.h"
 
 namespace bbs::bench {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 // A burst that shows a frame beyond the one expected next may have carried several: look this
 // far ahead.
 constexpr int kLookAhead = 16;
-
-constexpr std::array<int, 8> kDosFromSgr = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
-                                             240, 63, 83, 87, 203, 207, 227, 231};
-constexpr std::array<std::uint32_t, 16> kVga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // The text-mode colour a terminal colour stands for, whichever way it was sent: the 16 ANSI
 // colours, the nearest of the 256-colour palette or the exact VGA value. The terminal's default
@@ -31,14 +25,13 @@ int dos_colour(const VTermColor& colour, bool foreground) {
   if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     const int index = colour.indexed.idx;
-    if (index < 16) return (index < 8 ? 0 : 8) + kDosFromSgr[index & 7];
+    if (index < 16) return (index < 8 ? 0 : 8) + kSgrColourOf[index & 7];
     const auto* found = std::find(kNearest256.begin(), kNearest256.end(), index);
     return found == kNearest256.end() ? -1 : static_cast<int>(found - kNearest256.begin());
   }
-  const std::uint32_t rgb = (std::uint32_t{colour.rgb.red} << 16) |
-                            (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
-  const auto* found = std::find(kVga.begin(), kVga.end(), rgb);
-  return found == kVga.end() ? -1 : static_cast<int>(found - kVga.begin());
+  const Rgb rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+  const auto* found = std::find(kVgaPalette.begin(), kVgaPalette.end(), rgb);
+  return found == kVgaPalette.end() ? -1 : static_cast<int>(found - kVgaPalette.begin());
 }
 
 }  // namespace

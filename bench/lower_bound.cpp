@@ -6,31 +6,13 @@
 #include <vector>
 
 #include "terminal/glyphs.h"
+#include "terminal/palette.h"
 
 namespace bbs::bench {
 namespace {
 
 constexpr int kEraseBytes = 4;  // CSI 2 J
 constexpr std::size_t kEraseCandidates = 4;
-
-constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
-                                             240, 63, 83, 87, 203, 207, 227, 231};
-constexpr std::array<std::array<int, 3>, 16> kVga = {{{0x00, 0x00, 0x00},
-                                                      {0x00, 0x00, 0xAA},
-                                                      {0x00, 0xAA, 0x00},
-                                                      {0x00, 0xAA, 0xAA},
-                                                      {0xAA, 0x00, 0x00},
-                                                      {0xAA, 0x00, 0xAA},
-                                                      {0xAA, 0x55, 0x00},
-                                                      {0xAA, 0xAA, 0xAA},
-                                                      {0x55, 0x55, 0x55},
-                                                      {0x55, 0x55, 0xFF},
-                                                      {0x55, 0xFF, 0x55},
-                                                      {0x55, 0xFF, 0xFF},
-                                                      {0xFF, 0x55, 0x55},
-                                                      {0xFF, 0x55, 0xFF},
-                                                      {0xFF, 0xFF, 0x55},
-                                                      {0xFF, 0xFF, 0xFF}}};
 
 int digits(int n) {
   return static_cast<int>(std::to_string(n).size());
@@ -44,8 +26,8 @@ int colour_parameter_bytes(int colour, bool foreground, ColourMode mode) {
     case ColourMode::palette256:
       return 5 + digits(kNearest256[colour]);  // 38;5;n
     case ColourMode::truecolor: {
-      const auto& c = kVga[colour];
-      return 5 + digits(c[0]) + 1 + digits(c[1]) + 1 + digits(c[2]);  // 38;2;r;g;b
+      const Rgb& c = kVgaPalette[colour];
+      return 5 + digits(c.red) + 1 + digits(c.green) + 1 + digits(c.blue);  // 38;2;r;g;b
     }
   }
   return 0;

@@ -9,24 +9,17 @@
 
 #include "presenter.h"
 #include "terminal/glyphs.h"
+#include "terminal/palette.h"
 #include "terminal/screen_output.h"
 
 namespace bbs::bench {
 namespace {
 
-constexpr std::array<int, 8> kSgrIndex = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
-                                             240, 63, 83, 87, 203, 207, 227, 231};
-constexpr std::array<const char*, 16> kVgaRgb = {
-    "0;0;0",     "0;0;170",     "0;170;0",    "0;170;170",  "170;0;0",   "170;0;170",
-    "170;85;0",  "170;170;170", "85;85;85",   "85;85;255",  "85;255;85", "85;255;255",
-    "255;85;85", "255;85;255",  "255;255;85", "255;255;255"};
-
 void append_colour(std::string& out, int colour, bool foreground, ColourMode mode) {
   switch (mode) {
     case ColourMode::ansi16:
       out += std::to_string((foreground ? (colour < 8 ? 30 : 90) : (colour < 8 ? 40 : 100)) +
-                            kSgrIndex[colour & 7]);
+                            kSgrColourOf[colour & 7]);
       break;
     case ColourMode::palette256:
       out += foreground ? "38;5;" : "48;5;";
@@ -34,7 +27,9 @@ void append_colour(std::string& out, int colour, bool foreground, ColourMode mod
       break;
     case ColourMode::truecolor:
       out += foreground ? "38;2;" : "48;2;";
-      out += kVgaRgb[colour];
+      out += std::to_string(kVgaPalette[colour].red) + ';' +
+             std::to_string(kVgaPalette[colour].green) + ';' +
+             std::to_string(kVgaPalette[colour].blue);
       break;
   }
 }

@@ -8,14 +8,13 @@
 
 #include "presenter.h"
 #include "terminal/glyphs.h"
+#include "terminal/palette.h"
 
 namespace bbs::bench {
 namespace {
 
 constexpr std::array<int, 8> kCursesIndex = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
-                                             240, 63, 83, 87, 203, 207, 227, 231};
 
 short pair_of(std::uint8_t attribute) {
   return static_cast<short>(1 + foreground_of(attribute) + 16 * background_of(attribute));

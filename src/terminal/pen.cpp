@@ -8,37 +8,10 @@
 #include <utility>
 
 #include "console/video_buffer.h"
+#include "terminal/palette.h"
 
 namespace bbs {
 namespace {
-
-// DOS colour numbers pack blue 1, green 2, red 4; SGR numbers pack red 1, green 2, blue 4.
-constexpr std::array<int, 8> kSgrIndex = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-// The nearest colours of the xterm 256-colour palette (16-255, which themes do not change).
-constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
-                                             240, 63, 83, 87, 203, 207, 227, 231};
 
 void append_number(std::string& out, int n) {
   out += std::to_string(n);
@@ -48,7 +21,7 @@ void append_number(std::string& out, int n) {
 void append_colour(std::string& out, int colour, bool foreground, ColourMode mode) {
   switch (mode) {
     case ColourMode::ansi16:
-      append_number(out, (foreground ? 30 : 40) + (colour < 8 ? 0 : 60) + kSgrIndex[colour & 7]);
+      append_number(out, (foreground ? 30 : 40) + (colour < 8 ? 0 : 60) + kSgrColourOf[colour & 7]);
       break;
     case ColourMode::palette256:
       out += foreground ? "38;5;" : "48;5;";
@@ -57,11 +30,11 @@ void append_colour(std::string& out, int colour, bool foreground, ColourMode mod
     case ColourMode::truecolor: {
       const Rgb& c = kVgaPalette[colour];
       out += foreground ? "38;2;" : "48;2;";
-      append_number(out, c.r);
+      append_number(out, c.red);
       out += ';';
-      append_number(out, c.g);
+      append_number(out, c.green);
       out += ';';
-      append_number(out, c.b);
+      append_number(out, c.blue);
       break;
     }
   }

@@ -10,6 +10,8 @@
 namespace bbs::testing {
 namespace {
 
+// The palette written out again, not taken from the program: a fault in the program's own table
+// must show as a difference here.
 constexpr std::array<int, 8> kDosFromSgr = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
                                              240, 63, 83, 87, 203, 207, 227, 231};
