@@ -26,13 +26,8 @@ UpdateBounds script_lower_bounds(const ShowScript& script, ColourMode mode) {
       bounds.program.push_back(static_cast<long long>(
           update_lower_bound(unlike, update.page, mode, CursorPlace{}, Pen{})));
     }
-    ScreenRequest request;
-    request.page = &update.page;
-    request.cursor_visible = update.cursor_visible;
-    request.cursor_row = update.cursor_row;
-    request.cursor_column = update.cursor_column;
     std::string ignored;
-    render_update(shown, request, mode, ignored);
+    render_update(shown, screen_request(update), mode, ignored);
   }
   return bounds;
 }

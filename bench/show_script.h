@@ -11,6 +11,7 @@
 
 #include "console/video_buffer.h"
 #include "show/pause.h"
+#include "terminal/screen_output.h"
 
 namespace bbs::bench {
 
@@ -45,6 +46,16 @@ struct ShowUpdate {
   bool reads_line = false;  // the prompt waits for Enter before its pause
   long long pause_steps = 0;
 };
+
+// What the program's renderer is asked to show for `update`.
+inline ScreenRequest screen_request(const ShowUpdate& update) {
+  ScreenRequest request;
+  request.page = &update.page;
+  request.cursor_visible = update.cursor_visible;
+  request.cursor_row = update.cursor_row;
+  request.cursor_column = update.cursor_column;
+  return request;
+}
 
 struct ShowScript {
   std::vector<ShowUpdate> updates;

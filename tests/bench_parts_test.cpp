@@ -38,13 +38,8 @@ std::vector<std::string> rendered_updates(const bench::ShowScript& script, Colou
   TerminalShown shown;
   std::vector<std::string> updates;
   for (const bench::ShowUpdate& update : script.updates) {
-    ScreenRequest request;
-    request.page = &update.page;
-    request.cursor_visible = update.cursor_visible;
-    request.cursor_row = update.cursor_row;
-    request.cursor_column = update.cursor_column;
     std::string out;
-    render_update(shown, request, mode, out);
+    render_update(shown, bench::screen_request(update), mode, out);
     updates.push_back(out);
   }
   return updates;
