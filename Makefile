@@ -5,6 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+SANITIZE_DIR := build/sanitize
 BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
@@ -31,11 +32,18 @@ bench:
 	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
 		--csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
 
+# The whole suite twice: as built for use, then with every part, the program included, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run.
 test:
 	@scripts/install-deps.sh test
 	@cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j 8
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_TESTS=ON \
+		-DBBS_AD_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1 \
+		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 8
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
