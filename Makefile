@@ -1,5 +1,6 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
-# `make bench` measures the show against other ways of drawing it.
+# `make bench` measures the show against other ways of drawing it; `make fuzz` runs the fuzz
+# targets for FUZZ_SECONDS each (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -9,8 +10,11 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_JOBS ?= 1
 
-.PHONY: run test bench build clean format
+.PHONY: run test bench fuzz build clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -44,6 +48,15 @@ test:
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1 \
 		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 8
+
+# The libFuzzer targets, built with clang and the sanitizers. Inputs that fail are kept in
+# fuzz/regressions/ for `make test` to replay; the final statistics go to build/fuzz-summary.txt.
+fuzz:
+	@scripts/install-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_FUZZ=ON \
+		-DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target keyboard_fuzz screen_image_fuzz screen_output_fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz.sh $(FUZZ_DIR)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

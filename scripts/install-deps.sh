@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh run    compiler and build tools
 #   scripts/install-deps.sh test   the above, GoogleTest and the terminal emulator library
 #   scripts/install-deps.sh bench  the above, ncursesw and the plotting tool
+#   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
+#                                  and the terminal emulator library
 #   scripts/install-deps.sh screenshot  the build tools, a virtual X server, xterm, a font and
 #                                       ImageMagick, for scripts/screenshot.sh
 set -eu
@@ -12,8 +14,9 @@ case "${1:-run}" in
   run) ;;
   test) packages="$packages pkg-config libgtest-dev libvterm-dev" ;;
   bench) packages="$packages pkg-config libgtest-dev libvterm-dev libncurses-dev gnuplot-nox" ;;
+  fuzz) packages="$packages clang-14 libclang-rt-14-dev pkg-config libvterm-dev" ;;
   screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
-  *) echo "usage: $0 run|test|bench|screenshot" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|bench|fuzz|screenshot" >&2; exit 2 ;;
 esac
 
 missing=""

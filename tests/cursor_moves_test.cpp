@@ -32,10 +32,11 @@ CursorPlace waiting_to_wrap(int row, int columns) {
 
 // From any place, pending wrap included, a move lands exactly on its target, whether or not the
 // line discipline turns LF into CR LF: a character written next appears there and nowhere
-// else, and nothing scrolls.
+// else, and nothing scrolls. On a terminal one column wide every cell written leaves the cursor
+// waiting to wrap where it stands.
 TEST(CursorMoves, LandOnTheTarget) {
   std::mt19937 engine(11);
-  for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}}) {
+  for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}, {3, 1}}) {
     EmulatedTerminal terminal(rows, columns);
     for (int sample = 0; sample < 1500; ++sample) {
       const int from_row = 1 + static_cast<int>(engine() % rows);

@@ -16,10 +16,9 @@ namespace {
 constexpr std::string_view kRedoMessage = "Redo from start";
 constexpr std::string_view kBreakMark = "*Break*";
 
-// One attempt at the line: what is typed and where it stands on the page.
+// An attempt as the keyboard feeds it.
 struct Attempt {
-  LineEdit edit;
-  LineOnScreen screen;
+  LineAttempt line;
   std::optional<Keystroke> held;  // a key read ahead while collecting a group of characters
 };
 
@@ -37,11 +36,11 @@ Keyboard& keyboard_of(TextConsole& console) {
 Keystroke next_key(TextConsole& console, Attempt& attempt) {
   if (attempt.held) return *std::exchange(attempt.held, std::nullopt);
   Keyboard& keyboard = keyboard_of(console);
-  place_cursor(console, attempt.screen, attempt.edit.cursor);
+  place_cursor(console, attempt.line.screen, attempt.line.edit.cursor);
   if (!key_waiting(keyboard)) {
     console.cursor_visible = true;
     console.cursor_shape =
-        attempt.edit.insert_mode ? CursorShape::lower_half : CursorShape::underline;
+        attempt.line.edit.insert_mode ? CursorShape::lower_half : CursorShape::underline;
     present(console);
   }
   Keystroke key;
@@ -76,7 +75,7 @@ std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t f
 }
 
 [[noreturn]] void break_at_prompt(TextConsole& console, const Attempt& attempt) {
-  place_cursor(console, attempt.screen, attempt.edit.text.size());
+  place_cursor(console, attempt.line.screen, attempt.line.edit.text.size());
   discard_pending_keys(keyboard_of(console));
   write_plain(console, kBreakMark);
   break_program(console);
@@ -89,38 +88,52 @@ std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t f
 // row and never overwrite any of the line on screen.
 std::string edit_line(TextConsole& console) {
   Attempt attempt;
-  attempt.screen = start_line_echo(console);
+  attempt.line.screen = start_line_echo(console);
   for (;;) {
     const Keystroke key = next_key(console, attempt);
-    const KeyBinding binding = binding_of(key);
-    if (binding.ends_insert) attempt.edit.insert_mode = false;
-    switch (binding.action) {
-      case EditAction::enter_character:
-        if (!enter_characters(attempt.edit, collect_group(console, attempt, key.character))) {
-          sound_bell(console);
-        }
+    const std::string characters = binding_of(key).action == EditAction::enter_character
+                                       ? collect_group(console, attempt, key.character)
+                                       : std::string();
+    switch (act_on_key(console, attempt.line, key, characters)) {
+      case KeyOutcome::editing:
         break;
-      case EditAction::accept:
-        place_cursor(console, attempt.screen, attempt.edit.text.size());
-        return attempt.edit.text;
-      case EditAction::toggle_label_line:
-        set_label_line(console, !console.label_line);
-        break;
-      case EditAction::break_key:
+      case KeyOutcome::accepted:
+        place_cursor(console, attempt.line.screen, attempt.line.edit.text.size());
+        return attempt.line.edit.text;
+      case KeyOutcome::broken:
         break_at_prompt(console, attempt);
-      case EditAction::bell:
-        sound_bell(console);
-        break;
-      case EditAction::nothing:
-        break;
-      default:
-        if (!apply_edit(attempt.edit, binding.action)) sound_bell(console);
     }
-    echo_line(console, attempt.screen, attempt.edit.text);
   }
 }
 
 }  // namespace
+
+KeyOutcome act_on_key(TextConsole& console, LineAttempt& attempt, const Keystroke& key,
+                      std::string_view characters) {
+  const KeyBinding binding = binding_of(key);
+  if (binding.ends_insert) attempt.edit.insert_mode = false;
+  switch (binding.action) {
+    case EditAction::enter_character:
+      if (!enter_characters(attempt.edit, characters)) sound_bell(console);
+      break;
+    case EditAction::accept:
+      return KeyOutcome::accepted;
+    case EditAction::toggle_label_line:
+      set_label_line(console, !console.label_line);
+      break;
+    case EditAction::break_key:
+      return KeyOutcome::broken;
+    case EditAction::bell:
+      sound_bell(console);
+      break;
+    case EditAction::nothing:
+      break;
+    default:
+      if (!apply_edit(attempt.edit, binding.action)) sound_bell(console);
+  }
+  echo_line(console, attempt.screen, attempt.edit.text);
+  return KeyOutcome::editing;
+}
 
 std::string input_line(TextConsole& console, std::string_view prompt) {
   for (;;) {

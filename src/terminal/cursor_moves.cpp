@@ -68,9 +68,11 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
     best =
         shorter(best, joined(vertical_move(from.row, row), horizontal_move(from.column, column)));
   }
-  if (from.known) {
-    // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
-    // whether or not the line discipline adds a CR of its own.
+  // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
+  // whether or not the line discipline adds a CR of its own. Not in column 1 itself, on a
+  // terminal one column wide: there it leaves the cursor where it is, and some terminals then go
+  // on waiting to wrap, so only CUP is sure to end the wait.
+  if (from.known && !(from.pending_wrap && from.column == 1)) {
     const std::string across = horizontal_move(1, column);
     best = shorter(best, joined("\r", vertical_move(from.row, row), across));
     if (row > from.row) {

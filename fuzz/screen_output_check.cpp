@@ -1,0 +1,235 @@
+#include "screen_output_check.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "support/terminal_bytes.h"
+#include "support/vterm_screen.h"
+#include "terminal/screen_output.h"
+
+namespace bbs::fuzz {
+namespace {
+
+using testing::EmulatedTerminal;
+using testing::ShownCell;
+
+// The most updates one input is played for, so a long input cannot make one run slow.
+constexpr int kMaxUpdates = 96;
+constexpr int kMaxTerminalRows = 40;
+constexpr int kMaxTerminalColumns = 120;
+
+// Takes the input a byte at a time; once it is used up every byte reads as 0.
+class InputBytes {
+ public:
+  explicit InputBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool used_up() const { return next_ >= bytes_.size(); }
+  std::uint8_t byte() { return used_up() ? 0 : bytes_[next_++]; }
+  int between(int low, int high) { return low + byte() % (high - low + 1); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+};
+
+Cell cell_from(InputBytes& in) {
+  const std::uint8_t character = in.byte();
+  return Cell{character, in.byte()};
+}
+
+// A run of up to 256 cells from (row, column) on, going on at the next row's start.
+void set_run(VideoBuffer& page, InputBytes& in, bool attribute_only) {
+  const int row = in.between(1, kRows);
+  const int column = in.between(1, kColumns);
+  const int length = in.between(1, 256);
+  const Cell cell = attribute_only ? Cell{0, in.byte()} : cell_from(in);
+  const std::size_t first = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+  const std::size_t end = std::min(page.cells.size(), first + static_cast<std::size_t>(length));
+  for (std::size_t i = first; i < end; ++i) {
+    if (attribute_only) {
+      page.cells[i].attribute = cell.attribute;
+    } else {
+      page.cells[i] = cell;
+    }
+  }
+}
+
+// The first page: a count of runs of one cell each, then the default cell to the end.
+VideoBuffer first_page(InputBytes& in) {
+  VideoBuffer page;
+  std::size_t at = 0;
+  for (int runs = in.byte(); runs > 0 && at < page.cells.size(); --runs) {
+    const std::size_t length = in.between(1, 256);
+    const Cell cell = cell_from(in);
+    for (std::size_t end = std::min(page.cells.size(), at + length); at < end; ++at) {
+      page.cells[at] = cell;
+    }
+  }
+  return page;
+}
+
+// Rows 1 to 24 up by one, as a new line on the bottom row does.
+void scroll_up(VideoBuffer& page, std::uint8_t attribute) {
+  std::copy(page.cells.begin() + kColumns, page.cells.begin() + kScrollRows * kColumns,
+            page.cells.begin());
+  for (int column = 1; column <= kColumns; ++column) {
+    page.at(kScrollRows, column) = Cell{' ', attribute};
+  }
+}
+
+int vterm_shape(CursorShape shape) {
+  return shape == CursorShape::underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE
+                                         : VTERM_PROP_CURSORSHAPE_BLOCK;
+}
+
+// Outside the page, a bigger terminal shows blanks in its own default colours.
+std::string difference_outside_page(const EmulatedTerminal& terminal) {
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      if (row <= kRows && column <= kColumns) continue;
+      if (!(terminal.cell(row, column) == ShownCell{})) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column) +
+               " is not a default blank";
+      }
+    }
+  }
+  return {};
+}
+
+std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest& request) {
+  if (std::string difference = terminal.difference_from(*request.page); !difference.empty()) {
+    return difference;
+  }
+  if (std::string difference = difference_outside_page(terminal); !difference.empty()) {
+    return difference;
+  }
+  if (terminal.cursor_visible() != request.cursor_visible) {
+    return request.cursor_visible ? "the cursor is hidden" : "the cursor is shown";
+  }
+  if (!request.cursor_visible) return {};
+  const int row = std::min({request.cursor_row, kRows, terminal.rows()});
+  const int column = std::min({request.cursor_column, kColumns, terminal.columns()});
+  if (terminal.cursor_row() != row || terminal.cursor_column() != column) {
+    return "the cursor is at row " + std::to_string(terminal.cursor_row()) + " column " +
+           std::to_string(terminal.cursor_column()) + ", not row " + std::to_string(row) +
+           " column " + std::to_string(column);
+  }
+  if (terminal.cursor_shape() != vterm_shape(request.cursor_shape)) {
+    return "the cursor has shape " + std::to_string(terminal.cursor_shape());
+  }
+  return {};
+}
+
+// The terminal twice: fed the bytes as sent, and as a pseudo-terminal's line discipline passes
+// them on (each LF as CR LF).
+struct Terminals {
+  EmulatedTerminal as_sent;
+  EmulatedTerminal through_line_discipline;
+
+  Terminals(int rows, int columns, ColourMode mode)
+      : as_sent(rows, columns, mode), through_line_discipline(rows, columns, mode) {}
+  void resize(int rows, int columns) {
+    as_sent.resize(rows, columns);
+    through_line_discipline.resize(rows, columns);
+  }
+  void feed(const std::string& bytes) {
+    as_sent.feed(bytes);
+    through_line_discipline.feed(testing::through_line_discipline(bytes));
+  }
+};
+
+std::string describe_size(const TerminalShown& shown) {
+  return std::to_string(shown.rows) + "x" + std::to_string(shown.columns);
+}
+
+}  // namespace
+
+std::string screen_output_failure(std::span<const std::uint8_t> input) {
+  InputBytes in(input);
+  constexpr std::array<ColourMode, 3> kModes = {ColourMode::ansi16, ColourMode::palette256,
+                                                ColourMode::truecolor};
+  const ColourMode mode = kModes[in.byte() % kModes.size()];
+  TerminalShown shown;
+  if (in.byte() >= 0x80) {
+    shown.rows = in.between(1, kMaxTerminalRows);
+    shown.columns = in.between(1, kMaxTerminalColumns);
+  }
+  auto terminals = std::make_unique<Terminals>(shown.rows, shown.columns, mode);
+  VideoBuffer page = first_page(in);
+  ScreenRequest request{&page};
+
+  for (int update = 0; update < kMaxUpdates; ++update) {
+    std::string out;
+    // Changes up to the next update: an operation byte whose top bit is clear draws after it.
+    for (bool draw = update == 0; !draw && !in.used_up();) {
+      const std::uint8_t operation = in.byte();
+      draw = (operation & 0x80) == 0;
+      switch (operation % 10) {
+        case 0:
+          set_run(page, in, false);
+          break;
+        case 1:
+          for (int n = in.between(1, 16); n > 0; --n) {
+            const int row = in.between(1, kRows);
+            const int column = in.between(1, kColumns);
+            page.at(row, column) = cell_from(in);
+          }
+          break;
+        case 2:
+          set_run(page, in, true);
+          break;
+        case 3:
+          request.cursor_row = in.between(1, kRows);
+          request.cursor_column = in.between(1, kColumns + 1);
+          break;
+        case 4:
+          request.cursor_visible = !request.cursor_visible;
+          break;
+        case 5:
+          request.cursor_shape = request.cursor_shape == CursorShape::underline
+                                     ? CursorShape::lower_half
+                                     : CursorShape::underline;
+          break;
+        case 6:  // the terminal resized: its new size read, everything to be drawn again
+          shown.rows = in.between(1, kMaxTerminalRows);
+          shown.columns = in.between(1, kMaxTerminalColumns);
+          shown.valid = false;
+          terminals->resize(shown.rows, shown.columns);
+          break;
+        case 7:
+          scroll_up(page, in.byte());
+          break;
+        case 8:  // stopped and continued: the terminal given back, then taken over afresh
+          out += give_back_sequence(request.cursor_row, request.cursor_column);
+          shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
+          out += kTakeOverSequence;
+          break;
+        case 9: {
+          const Cell cell = cell_from(in);
+          page.cells.fill(cell);
+          break;
+        }
+      }
+    }
+    render_update(shown, request, mode, out);
+    terminals->feed(out);
+    const std::string at = "update " + std::to_string(update) + " on a " + describe_size(shown) +
+                           " terminal in colour mode " + std::to_string(static_cast<int>(mode));
+    if (std::string stray = testing::stray_control_byte(out); !stray.empty()) {
+      return at + ": " + stray;
+    }
+    if (std::string failure = shown_failure(terminals->as_sent, request); !failure.empty()) {
+      return at + ", bytes as sent: " + failure;
+    }
+    if (std::string failure = shown_failure(terminals->through_line_discipline, request);
+        !failure.empty()) {
+      return at + ", through the line discipline: " + failure;
+    }
+    if (in.used_up()) break;
+  }
+  return {};
+}
+
+}  // namespace bbs::fuzz
