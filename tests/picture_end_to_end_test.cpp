@@ -4,6 +4,7 @@
 
 #include "support/pty_session.h"
 #include "support/show_directory.h"
+#include "support/terminal_bytes.h"
 
 namespace bbs {
 namespace {
@@ -39,7 +40,8 @@ TEST(PictureEndToEnd, AMissingPictureEndsWithItsReportAndTheKeyWait) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(session.screen().cursor_visible());
   EXPECT_EQ(session.screen().cursor_row(), 5);
-  EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+  EXPECT_EQ(testing::not_given_back(session), "");
+  EXPECT_EQ(testing::stray_control_byte(session.output()), "");
 }
 
 }  // namespace
