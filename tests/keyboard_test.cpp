@@ -5,11 +5,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
+#include <future>
 #include <string_view>
 #include <thread>
 
 #include "support/keystroke_names.h"
+#include "terminal/signals.h"
 #include "terminal/tty_modes.h"
 
 namespace bbs {
@@ -125,6 +129,48 @@ TEST(Keyboard, UnknownSequenceDoesNotEndTheWait) {
   typist.join();
   ASSERT_EQ(result, KeyRead::key);
   EXPECT_EQ(testing::key_name(key), "z");
+}
+
+// The program's signal handlers, installed for one test and taken away after it.
+class InstalledSignalHandlers {
+ public:
+  InstalledSignalHandlers() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+    install_signal_handlers();
+  }
+  ~InstalledSignalHandlers() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  InstalledSignalHandlers(const InstalledSignalHandlers&) = delete;
+  InstalledSignalHandlers& operator=(const InstalledSignalHandlers&) = delete;
+
+ private:
+  static constexpr std::array<int, 7> kSignals = {SIGINT,   SIGTERM, SIGHUP, SIGQUIT,
+                                                  SIGWINCH, SIGTSTP, SIGPIPE};
+  std::array<struct sigaction, 7> saved_{};
+};
+
+// A signal that arrives while the program is busy just before a key wait (a resize redrawn, a
+// termination asked for at that moment) ends the wait at once, rather than being seen only
+// when a key is pressed.
+TEST(Keyboard, ASignalRecordedJustBeforeTheWaitEndsIt) {
+  const InstalledSignalHandlers handlers;
+  Pty pty;
+  Keyboard keyboard = pty.keyboard();
+  raise(SIGWINCH);  // handled before raise returns: before the wait begins
+  // Should the wait miss the signal, a key typed after a generous while ends it instead.
+  std::promise<void> waited;
+  std::thread typist([&, done = waited.get_future()] {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      write_bytes(pty.master, "k");
+    }
+  });
+  Keystroke key;
+  const KeyRead result = read_key(keyboard, -1, key);
+  waited.set_value();
+  typist.join();
+  EXPECT_EQ(result, KeyRead::interrupted);
+  EXPECT_TRUE(take_resize_request());
 }
 
 TEST(Keyboard, DiscardDropsQueuedAndUnreadKeys) {

@@ -4,45 +4,15 @@
 
 #include "show/intro_sequence.h"
 #include "show/marquee.h"
+#include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
-#include "terminal/glyphs.h"
 
 namespace bbs {
 namespace {
 
-// The page as it stands while frame `index` (0-based) is up: the picture with the frame's text
-// written light grey on black.
-VideoBuffer page_during_frame(const VideoBuffer& picture, int index) {
-  VideoBuffer page = picture;
-  const MarqueeFrame& frame = marquee_frames()[static_cast<std::size_t>(index)];
-  for (std::size_t i = 0; i < frame.text.size(); ++i) {
-    page.at(kMarqueeRow, frame.start_column + static_cast<int>(i)) =
-        Cell{static_cast<std::uint8_t>(frame.text[i]), 0x07};
-  }
-  return page;
-}
-
-std::string window_text(const VideoBuffer& page) {
-  std::string text;
-  for (int column = kWindowLeftColumn; column <= kWindowRightColumn; ++column) {
-    text += testing::utf8(glyph_code_point(page.at(kMarqueeRow, column).character));
-  }
-  return text;
-}
-
-// Which frame the terminal's window shows, or -1 when it shows none of them.
-int frame_on_screen(const testing::EmulatedTerminal& screen, const VideoBuffer& picture) {
-  const std::string shown = screen.text_at(kMarqueeRow, kWindowLeftColumn, kWindowWidth);
-  int found = -1;
-  for (int index = 0; index < kMarqueeFrameCount; ++index) {
-    if (window_text(page_during_frame(picture, index)) == shown) {
-      if (found >= 0) return -1;  // two frames alike: cannot say which
-      found = index;
-    }
-  }
-  return found;
-}
+using testing::frame_on_screen;
+using testing::page_during_frame;
 
 TEST(MarqueeEndToEnd, EachScreenCaughtMidMarqueeShowsExactlyOneFrameOverTheUnchangedPicture) {
   testing::ShowDirectory show;
@@ -69,6 +39,63 @@ TEST(MarqueeEndToEnd, EachScreenCaughtMidMarqueeShowsExactlyOneFrameOverTheUncha
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+}
+
+// Ends the show by answering the prompt: the credits, status 0 and the terminal given back.
+void expect_the_show_to_end(testing::PtySession& session) {
+  session.type("\r");
+  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  EXPECT_EQ(testing::not_given_back(session), "");
+}
+
+TEST(MarqueeEndToEnd, ATerminalGrownMidMarqueeIsDrawnAgainWithNothingLeftOutsideThePage) {
+  testing::ShowDirectory show;
+  const VideoBuffer picture = testing::shipped_picture_page();
+  testing::PtySession session(testing::in_directory(show.path()));
+  ASSERT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {
+    return testing::shows_a_marquee_frame(screen, picture);
+  }));
+
+  // The terminal grows, and keeps text of its own everywhere, as one that reflows its lines
+  // does: the program must draw over all of it.
+  session.resize(30, 100);
+  session.terminal_draws(testing::scribbling(30, 100));
+  EXPECT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {
+    return testing::shows_a_marquee_frame(screen, picture) &&
+           testing::difference_outside_page(screen).empty();
+  })) << testing::difference_outside_page(session.screen());
+  // A later frame too, drawn on the grown terminal.
+  const int frame = frame_on_screen(session.screen(), picture);
+  ASSERT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {
+    return frame_on_screen(screen, picture) > frame;
+  }));
+  EXPECT_TRUE(testing::shows_a_marquee_frame(session.screen(), picture));
+  EXPECT_EQ(testing::difference_outside_page(session.screen()), "");
+  expect_the_show_to_end(session);
+}
+
+TEST(MarqueeEndToEnd, ATerminalSmallerThanThePageShowsThePartThatFitsToTheEnd) {
+  testing::ShowDirectory show;
+  const VideoBuffer picture = testing::shipped_picture_page();
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.rows = 20;
+  options.columns = 60;
+  testing::PtySession session(options);
+  // Frames from the entry, the scroll and its end, each over the part of the picture that fits.
+  for (int from : {10, 100, 180}) {
+    SCOPED_TRACE(from);
+    ASSERT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {
+      return frame_on_screen(screen, picture) >= from;
+    }));
+    const int index = frame_on_screen(session.screen(), picture);
+    EXPECT_EQ(session.screen().difference_from(page_during_frame(picture, index)), "")
+        << "frame " << index + 1;
+  }
+  expect_the_show_to_end(session);
 }
 
 }  // namespace

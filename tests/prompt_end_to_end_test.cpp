@@ -7,6 +7,7 @@
 #include "show/marquee.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
+#include "support/terminal_bytes.h"
 
 namespace bbs {
 namespace {
@@ -30,7 +31,7 @@ void expect_credits_and_normal_end(PtySession& session) {
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
-  EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+  EXPECT_EQ(testing::not_given_back(session), "");
 }
 
 TEST(PromptEndToEnd, EnterTypedDuringTheMarqueeAnswersThePromptAtOnce) {
@@ -60,8 +61,8 @@ TEST(PromptEndToEnd, CtrlCTypedDuringTheMarqueeBreaksAtThePrompt) {
   EXPECT_EQ(session.screen().text_at(kPromptRow, kPromptColumn, static_cast<int>(kPrompt.size())),
             kPrompt)
       << "the picture and the prompt stay on screen";
-  EXPECT_TRUE(session.screen().cursor_visible());
-  EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+  EXPECT_EQ(testing::not_given_back(session), "");
+  EXPECT_EQ(testing::stray_control_byte(session.output()), "");
 }
 
 TEST(PromptEndToEnd, TypedTextIsEditedWithArrowsInsertAndBackspaceThenAccepted) {
@@ -149,8 +150,7 @@ TEST(PromptEndToEnd, RedirectedInputEndingBeforeEnterIsInputPastEndOfFile) {
                                        static_cast<int>(kPrompt.size() + input.size())),
               std::string(kPrompt) + input);
     EXPECT_EQ(session.screen().text_at(kPromptRow + 1, 1, 22), "Input past end of file");
-    EXPECT_TRUE(session.screen().cursor_visible());
-    EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+    EXPECT_EQ(testing::not_given_back(session), "");
   }
 }
 

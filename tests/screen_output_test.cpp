@@ -20,6 +20,7 @@
 namespace bbs {
 namespace {
 
+using testing::difference_outside_page;
 using testing::EmulatedTerminal;
 using testing::ShownCell;
 using testing::stray_control_byte;
@@ -142,30 +143,9 @@ std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int 
   return terminal;
 }
 
-// Fills a terminal with coloured text and leaves a pen and the cursor mid-screen, as another
-// program might have left it.
+// Leaves the terminal as another program might have: coloured text everywhere, a pen set.
 void scribble(EmulatedTerminal& terminal) {
-  std::string junk = "\x1b[44;33;5m";
-  for (int row = 1; row <= terminal.rows(); ++row) {
-    junk += "\x1b[" + std::to_string(row) + "H" + std::string(terminal.columns(), 'X');
-  }
-  junk += "\x1b[3;7H\x1b[41m";
-  terminal.feed(junk);
-}
-
-// Outside the page, a bigger terminal shows blanks in its own default colours.
-std::string difference_outside_page(const EmulatedTerminal& terminal) {
-  for (int row = 1; row <= terminal.rows(); ++row) {
-    for (int column = 1; column <= terminal.columns(); ++column) {
-      if (row <= kRows && column <= kColumns) continue;
-      if (!(terminal.cell(row, column) == ShownCell{})) {
-        std::ostringstream s;
-        s << "row " << row << " column " << column << " is not a default blank";
-        return s.str();
-      }
-    }
-  }
-  return {};
+  terminal.feed(testing::scribbling(terminal.rows(), terminal.columns()));
 }
 
 struct TerminalCase {

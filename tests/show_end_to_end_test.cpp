@@ -5,20 +5,28 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "show/intro_sequence.h"
+#include "show/marquee.h"
+#include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
+#include "support/terminal_bytes.h"
 
 namespace bbs {
 namespace {
 
+using testing::EmulatedTerminal;
 using testing::PtySession;
+
+constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());
 
 TEST(ShowEndToEnd, PlaysToTheCreditsAndGivesTheTerminalBack) {
   testing::ShowDirectory show;
@@ -37,44 +45,157 @@ TEST(ShowEndToEnd, PlaysToTheCreditsAndGivesTheTerminalBack) {
   EXPECT_EQ(screen.cell(1, 1).foreground, 15);
   EXPECT_EQ(screen.cell(2, 1).foreground, 15);
   for (int row = 3; row <= 25; ++row) EXPECT_EQ(screen.text_at(row, 1, 80), std::string(80, ' '));
-  EXPECT_TRUE(screen.cursor_visible());
   EXPECT_EQ(screen.cursor_row(), 3);
   EXPECT_EQ(screen.cursor_column(), 1);
-  EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+  EXPECT_EQ(testing::not_given_back(session), "");
+  EXPECT_EQ(testing::stray_control_byte(session.output()), "");
 }
 
-TEST(ShowEndToEnd, SignalFromOutsideGivesTheTerminalBackThenEndsByThatSignal) {
-  struct Case {
-    int signal_number;
-    bool terminal_still_there;  // after a hang-up nothing may be written to the terminal
-  };
-  for (const Case& c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
-    SCOPED_TRACE(c.signal_number);
-    testing::ShowDirectory show;
-    PtySession session(testing::in_directory(show.path()));
-    // The first update has hidden the cursor: the show is under way.
-    ASSERT_TRUE(session.wait_until_under_way());
-    EXPECT_FALSE(testing::same_modes(session.modes(), session.modes_before()))
-        << "the keyboard is taken over while the show runs";
-    session.signal(c.signal_number);
-    const testing::ExitResult result = session.wait_for_exit();
+// Where the show is when a signal arrives.
+enum class Phase { marquee, prompt };
 
-    EXPECT_FALSE(result.exited);
-    EXPECT_EQ(result.status, c.signal_number);
-    EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
-    EXPECT_EQ(session.screen().cursor_visible(), c.terminal_still_there);
+struct SignalCase {
+  int signal_number;
+  const char* signal_name;
+  Phase phase;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.signal_name << (c.phase == Phase::marquee ? " during the marquee" : " at the prompt");
   }
+};
+
+class SignalFromOutside : public ::testing::TestWithParam<SignalCase> {};
+
+// Waits until the show is in `phase`: text scrolling through the window, or the cursor waiting
+// after the prompt.
+bool reach(PtySession& session, Phase phase) {
+  if (phase == Phase::marquee) {
+    return session.wait_for([](const EmulatedTerminal& screen) {
+      return screen.text_at(kMarqueeRow, kWindowRightColumn - 2, 3) == "Gho";
+    });
+  }
+  return session.wait_for_text(kPromptRow, kPromptColumn, kPrompt) &&
+         session.wait_for([](const EmulatedTerminal& screen) {
+           return screen.cursor_visible() && screen.cursor_row() == kPromptRow &&
+                  screen.cursor_column() == kAfterPrompt;
+         });
 }
 
+// The terminal is given back, then the program ends by the very signal; after a hang-up the
+// terminal is gone and not a byte more is written, though the modes are still put back.
+TEST_P(SignalFromOutside, GivesTheTerminalBackThenEndsByThatSignal) {
+  const SignalCase& c = GetParam();
+  testing::ShowDirectory show;
+  PtySession session(testing::in_directory(show.path()));
+  ASSERT_TRUE(reach(session, c.phase));
+  EXPECT_FALSE(testing::same_modes(session.modes(), session.modes_before()))
+      << "the keyboard is taken over while the show runs";
+
+  // Held still while the signal is sent, so that what it wrote before is told from what after.
+  session.signal(SIGSTOP);
+  ASSERT_TRUE(session.wait_until_stopped());
+  const std::size_t written_before = session.output().size();
+  session.signal(c.signal_number);
+  session.signal(SIGCONT);
+  const testing::ExitResult result = session.wait_for_exit();
+
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(result.status, c.signal_number);
+  if (c.signal_number == SIGHUP) {
+    EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
+    EXPECT_EQ(session.output().substr(written_before), "");
+  } else {
+    EXPECT_EQ(testing::not_given_back(session), "");
+  }
+  EXPECT_EQ(testing::stray_control_byte(session.output()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalsAndPhases, SignalFromOutside,
+                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM", Phase::marquee},
+                                           SignalCase{SIGHUP, "SIGHUP", Phase::marquee},
+                                           SignalCase{SIGINT, "SIGINT", Phase::marquee},
+                                           SignalCase{SIGTERM, "SIGTERM", Phase::prompt},
+                                           SignalCase{SIGHUP, "SIGHUP", Phase::prompt},
+                                           SignalCase{SIGINT, "SIGINT", Phase::prompt}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.signal_name) +
+                                  (info.param.phase == Phase::marquee ? "_during_the_marquee"
+                                                                      : "_at_the_prompt");
+                         });
+
+// Stopped as Ctrl+Z in a shell stops it, the program gives the terminal back first; continued,
+// it takes the terminal over again, draws the whole page anew over whatever the terminal shows
+// by then, and plays on to its end.
+TEST(ShowEndToEnd, StoppedMidMarqueeGivesTheTerminalBackAndContinuedRedrawsAndPlaysOn) {
+  testing::ShowDirectory show;
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.under_job_control = true;
+  PtySession session(options);
+  const VideoBuffer picture = testing::shipped_picture_page();
+  auto shows_the_marquee = [&](const EmulatedTerminal& screen) {
+    return !screen.cursor_visible() && testing::shows_a_marquee_frame(screen, picture);
+  };
+  ASSERT_TRUE(session.wait_for(shows_the_marquee));
+
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.wait_until_stopped());
+  EXPECT_EQ(testing::not_given_back(session), "");
+
+  // What the shell or another program writes while the show is stopped.
+  session.terminal_draws(testing::scribbling(25, 80));
+  ASSERT_FALSE(testing::shows_a_marquee_frame(session.screen(), picture));
+  session.signal(SIGCONT);
+  EXPECT_TRUE(session.wait_for(shows_the_marquee))
+      << session.screen().difference_from(testing::page_during_frame(
+             picture, std::max(0, testing::frame_on_screen(session.screen(), picture))));
+  EXPECT_FALSE(testing::same_modes(session.modes(), session.modes_before()))
+      << "the keyboard is taken over again";
+
+  session.type("\r");
+  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  EXPECT_EQ(testing::not_given_back(session), "");
+  EXPECT_EQ(testing::stray_control_byte(session.output()), "");
+}
+
+// The terminal's far end closed mid-show, as a closed window or a dropped SSH link does: the
+// program ends, neither hanging nor spinning on the dead terminal. The terminal's modes cannot
+// be read any more: a hung-up terminal answers EIO.
 TEST(ShowEndToEnd, ATerminalThatGoesAwayEndsTheShowQuietly) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
-  ASSERT_TRUE(session.wait_until_under_way());
+  ASSERT_TRUE(reach(session, Phase::marquee));
+  const auto hung_up = std::chrono::steady_clock::now();
   session.hang_up();
+  EXPECT_TRUE(session.ended_within(testing::kGenerousTimeout));
+  const auto took = std::chrono::steady_clock::now() - hung_up;
   const testing::ExitResult result = session.wait_for_exit();
   // The hang-up signal ends it, or, where none is sent, the first write that fails.
   EXPECT_TRUE((!result.exited && result.status == SIGHUP) || (result.exited && result.status == 1))
       << result.exited << " " << result.status;
+  // For the record only: how long the end took, and the processor time of the whole run, which
+  // a program spinning on a dead terminal would run up until the timeout.
+  std::cout << (result.exited ? "exited with status " : "ended by signal ") << result.status << ", "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+            << " ms after the hang-up, " << result.cpu_time.count() << " us of CPU in all\n";
+}
+
+// `bbs-ad | head -c 100`: the reader takes the start of the show and closes the pipe. The next
+// write fails, the terminal counts as gone: the keyboard is given back and the status is 1.
+TEST(ShowEndToEnd, OutputToAPipeItsReaderClosesEndsTheShowWithTheKeyboardGivenBack) {
+  testing::ShowDirectory show;
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.under_job_control = true;
+  options.output_read_then_closed = 100;
+  PtySession session(options);
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(session.piped_output().size(), 100u);
+  EXPECT_EQ(session.output(), "") << "nothing meant for the pipe reaches the terminal";
+  EXPECT_EQ(testing::not_given_back(session), "");
 }
 
 TEST(ShowEndToEnd, RedirectedOutputIsTheShowAsAnAnsiStream) {

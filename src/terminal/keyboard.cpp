@@ -7,6 +7,8 @@
 #include <chrono>
 #include <span>
 
+#include "terminal/signals.h"
+
 namespace bbs {
 namespace {
 
@@ -32,13 +34,19 @@ Fill end_input(Keyboard& keyboard) {
 }
 
 // Reads what is available (waiting up to timeout_ms for the first byte) and turns it into
-// keystrokes.
+// keystrokes. A wait that blocks also ends for a signal recorded before it began, so one that
+// arrives while the program is busy just before the wait is acted on at once.
 Fill fill(Keyboard& keyboard, int timeout_ms) {
   if (keyboard.at_end) return Fill::ended;
-  pollfd pfd{keyboard.fd, POLLIN, 0};
-  const int ready = poll(&pfd, 1, timeout_ms);
+  pollfd pfds[2] = {{keyboard.fd, POLLIN, 0},
+                    {timeout_ms != 0 ? signal_arrival_fd() : -1, POLLIN, 0}};
+  const int ready = poll(pfds, 2, timeout_ms);
   if (ready < 0) return Fill::interrupted;
   if (ready == 0) return Fill::nothing;
+  if (pfds[1].revents != 0) {
+    clear_signal_arrivals();
+    return Fill::interrupted;
+  }
   unsigned char buffer[256];
   const ssize_t n = read(keyboard.fd, buffer, sizeof buffer);
   if (n < 0) {

@@ -1,5 +1,9 @@
 #include "terminal/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
@@ -12,14 +16,31 @@ volatile std::sig_atomic_t termination_signal = 0;
 volatile std::sig_atomic_t resize_requested = 0;
 volatile std::sig_atomic_t stop_requested = 0;
 
+// A pipe each handler writes a byte to, so that a wait that watches its reading end wakes for a
+// signal that arrived before the wait began, not only for one that interrupts it.
+int arrival_pipe[2] = {-1, -1};
+
+void note_arrival() {
+  const int saved_errno = errno;
+  if (arrival_pipe[1] >= 0) {
+    // Should the pipe be full, the write fails, and the pipe is readable all the same.
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(arrival_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
 void on_termination(int signal_number) {
   if (termination_signal == 0) termination_signal = signal_number;
+  note_arrival();
 }
 void on_resize(int) {
   resize_requested = 1;
+  note_arrival();
 }
 void on_stop(int) {
   stop_requested = 1;
+  note_arrival();
 }
 
 void install(int signal_number, void (*handler)(int)) {
@@ -33,11 +54,24 @@ void install(int signal_number, void (*handler)(int)) {
 }  // namespace
 
 void install_signal_handlers() {
+  if (arrival_pipe[0] < 0 && pipe2(arrival_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    arrival_pipe[0] = arrival_pipe[1] = -1;  // then a wait ends only when a signal interrupts it
+  }
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     install(signal_number, on_termination);
   install(SIGWINCH, on_resize);
   install(SIGTSTP, on_stop);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+int signal_arrival_fd() {
+  return arrival_pipe[0];
+}
+
+void clear_signal_arrivals() {
+  char bytes[64];
+  while (arrival_pipe[0] >= 0 && read(arrival_pipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 int pending_termination_signal() {

@@ -8,6 +8,13 @@ namespace bbs {
 // SIGTERM, SIGHUP, SIGQUIT, SIGWINCH and SIGTSTP, and ignores SIGPIPE.
 void install_signal_handlers();
 
+// A descriptor that is readable once a signal has been recorded since the last
+// clear_signal_arrivals(), or -1 before the handlers are installed. A blocking wait that watches
+// it besides its own descriptor also wakes for a signal that arrived just before it began to
+// wait, which would otherwise be seen only when the wait ends for another reason.
+int signal_arrival_fd();
+void clear_signal_arrivals();
+
 // The first termination signal received and not yet taken (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
 // or 0.
 int pending_termination_signal();

@@ -5,12 +5,18 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +42,65 @@ void set_environment(ColourMode mode) {
   }
 }
 
+void close_descriptors_from(int first, int keep = -1) {
+  for (int fd = first; fd < 256; ++fd) {
+    if (fd != keep) close(fd);
+  }
+}
+
+[[noreturn]] void exec_program() {
+  execl(BBS_AD_BINARY, "bbs-ad", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// The shell's part under job control, in the process that leads the terminal's session: starts
+// the program as a job in the foreground, tells the test its process id on `report_fd`, waits
+// for it through its stops, and ends as it ended.
+[[noreturn]] void run_as_job_control_shell(int report_fd) {
+  const pid_t program = fork();
+  if (program < 0) _exit(125);
+  if (program == 0) {
+    // Its own group, made the foreground group before the program starts. A group not in the
+    // foreground that sets the foreground is sent SIGTTOU, so that is ignored meanwhile.
+    std::signal(SIGTTOU, SIG_IGN);
+    setpgid(0, 0);
+    tcsetpgrp(STDERR_FILENO, getpid());  // standard error is always the terminal
+    std::signal(SIGTTOU, SIG_DFL);
+    close_descriptors_from(3);
+    exec_program();
+  }
+  setpgid(program, program);  // as shells do, on both sides of the fork: whichever runs first
+  if (write(report_fd, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
+    _exit(125);
+  }
+  close(report_fd);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(program, &status, WUNTRACED);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) _exit(125);
+    if (WIFSTOPPED(status)) continue;  // the test sees the stop itself, and continues it
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    const int signal_number = WTERMSIG(status);
+    std::signal(signal_number, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+  }
+}
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T' for stopped, 'Z'...), '?' if unreadable.
+char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return '?';
+  return stat[name_end + 2];
+}
+
 }  // namespace
 
 bool PtySession::has_ended() const {
@@ -56,6 +121,12 @@ PtySession::PtySession(const PtyOptions& options)
 
   int input_pipe[2] = {-1, -1};
   if (options.redirected_input && pipe(input_pipe) != 0) throw std::runtime_error("pipe failed");
+  int output_pipe[2] = {-1, -1};
+  if (options.output_read_then_closed && pipe(output_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  int report_pipe[2] = {-1, -1};
+  if (options.under_job_control && pipe(report_pipe) != 0) throw std::runtime_error("pipe failed");
 
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
@@ -68,13 +139,15 @@ PtySession::PtySession(const PtyOptions& options)
     } else {
       dup2(slave_, 0);
     }
-    dup2(slave_, 1);
+    dup2(options.output_read_then_closed ? output_pipe[1] : slave_, 1);
     dup2(slave_, 2);
     if (chdir(options.working_directory.c_str()) != 0) _exit(126);
     set_environment(options.colour_mode);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    execl(BBS_AD_BINARY, "bbs-ad", static_cast<char*>(nullptr));
-    _exit(127);
+    // Only the standard three stay open: the test's end of each pipe and of the terminal is the
+    // test's alone, so closing it is seen as closed.
+    close_descriptors_from(3, report_pipe[1]);
+    if (options.under_job_control) run_as_job_control_shell(report_pipe[1]);
+    exec_program();
   }
   if (options.redirected_input) {
     close(input_pipe[0]);
@@ -85,15 +158,38 @@ PtySession::PtySession(const PtyOptions& options)
     }
     close(input_pipe[1]);
   }
+  if (options.output_read_then_closed) {
+    close(output_pipe[1]);
+    output_pipe_ = output_pipe[0];
+    output_share_ = *options.output_read_then_closed;
+    fcntl(output_pipe_, F_SETFL, fcntl(output_pipe_, F_GETFL) | O_NONBLOCK);
+    read_piped_output();
+  }
+  program_ = child_;
+  if (options.under_job_control) {
+    close(report_pipe[1]);
+    pid_t reported = -1;
+    ssize_t n = 0;
+    do {
+      n = read(report_pipe[0], &reported, sizeof reported);
+    } while (n < 0 && errno == EINTR);
+    close(report_pipe[0]);
+    if (n != static_cast<ssize_t>(sizeof reported)) {
+      throw std::runtime_error("the shell did not report the program's process id");
+    }
+    program_ = reported;
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtySession::~PtySession() {
   if (!exit_ && child_ > 0) {
+    if (program_ != child_) kill(program_, SIGKILL);
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (output_pipe_ >= 0) close(output_pipe_);
   close(slave_);
 }
 
@@ -117,7 +213,38 @@ void PtySession::hang_up() {
 }
 
 void PtySession::signal(int signal_number) {
-  kill(child_, signal_number);
+  kill(program_, signal_number);
+}
+
+bool PtySession::wait_until_stopped(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (process_state(program_) != 'T') {
+    if (Clock::now() >= deadline || exit_ || has_ended()) return false;
+    pump(std::chrono::milliseconds(5));
+  }
+  // A read that finds nothing waits for the terminal to pass on what was written to it first,
+  // so this takes in everything written before the stop.
+  pump(std::chrono::milliseconds(0));
+  return true;
+}
+
+void PtySession::terminal_draws(std::string_view bytes) {
+  screen_.feed(bytes);
+}
+
+void PtySession::read_piped_output() {
+  char buffer[4096];
+  while (output_pipe_ >= 0) {
+    const std::size_t wanted = std::min(sizeof buffer, output_share_ - piped_output_.size());
+    const ssize_t n = wanted == 0 ? 0 : read(output_pipe_, buffer, wanted);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n > 0) piped_output_.append(buffer, static_cast<std::size_t>(n));
+    if (n <= 0 || piped_output_.size() >= output_share_) {
+      close(output_pipe_);
+      output_pipe_ = -1;
+    }
+  }
 }
 
 void PtySession::resize(int rows, int columns) {
@@ -130,13 +257,16 @@ void PtySession::resize(int rows, int columns) {
 }
 
 bool PtySession::pump(std::chrono::milliseconds timeout) {
-  if (master_ < 0) {
+  pollfd pfds[2] = {{master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
+  if (master_ < 0 && output_pipe_ < 0) {
     std::this_thread::sleep_for(timeout);
     return false;
   }
-  pollfd pfd{master_, POLLIN, 0};
-  const int ready = poll(&pfd, 1, static_cast<int>(timeout.count()));
-  if (ready <= 0) return true;
+  poll(pfds, 2, static_cast<int>(timeout.count()));  // a negative descriptor is left out
+  read_piped_output();
+  if (master_ < 0) return false;
+  // Read whether or not the poll saw anything: on Linux a read of the terminal's far end that
+  // finds nothing first waits for what is still being passed on to it.
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
@@ -199,13 +329,19 @@ ExitResult PtySession::wait_for_exit(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!exit_) {
     int status = 0;
-    const pid_t done = waitpid(child_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t done = wait4(child_, &status, WNOHANG, &usage);
     if (done == child_) {
       exit_ = WIFEXITED(status) ? ExitResult{true, WEXITSTATUS(status)}
                                 : ExitResult{false, WTERMSIG(status)};
+      // Under job control the shell's usage takes in the program's, reaped by it.
+      const auto seconds = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+      exit_->cpu_time =
+          seconds + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
       break;
     }
     if (Clock::now() >= deadline) {
+      if (program_ != child_) kill(program_, SIGKILL);
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
       exit_ = ExitResult{false, SIGKILL};
@@ -231,6 +367,25 @@ termios PtySession::modes() const {
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string not_given_back(const PtySession& session) {
+  std::string left;
+  auto note = [&left](std::string_view what) {
+    if (!left.empty()) left += "; ";
+    left += what;
+  };
+  if (!same_modes(session.modes(), session.modes_before())) note("the modes differ from before");
+  const EmulatedTerminal& screen = session.screen();
+  if (!screen.cursor_visible()) note("the cursor is hidden");
+  if (screen.cursor_shape() != VTERM_PROP_CURSORSHAPE_BLOCK) note("the cursor's shape is set");
+  if (!screen.pen_is_default()) note("the pen is not the default");
+  const std::string& out = session.output();
+  const std::size_t set = out.rfind("\x1b[?1036h");
+  if (set != std::string::npos && out.find("\x1b[?1036l", set) == std::string::npos) {
+    note("metaSendsEscape is still set");
+  }
+  return left;
 }
 
 }  // namespace bbs::testing

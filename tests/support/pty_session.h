@@ -24,6 +24,15 @@ struct PtyOptions {
   // When set, standard input is a pipe holding these bytes (closed after them) instead of the
   // terminal.
   std::optional<std::string> redirected_input;
+  // When set, standard output is a pipe whose reader takes this many bytes, then closes its end,
+  // as `bbs-ad | head -c N` does; standard error stays the terminal.
+  std::optional<std::size_t> output_read_then_closed;
+  // Runs the program as a job-control shell does: the terminal's session is led by a shell
+  // process that starts the program in a process group of its own, makes that group the
+  // terminal's foreground group and waits for it, seeing it stop. Only then can a stop signal
+  // stop the program: the kernel discards it for a group without a parent in the same session.
+  // How the program ends, the shell ends too.
+  bool under_job_control = false;
 };
 
 // Options for a show started in `working_directory`, the rest as their defaults.
@@ -35,8 +44,9 @@ inline PtyOptions in_directory(const std::filesystem::path& working_directory) {
 
 // How the program ended.
 struct ExitResult {
-  bool exited = false;  // ended by exit(); otherwise by a signal
-  int status = -1;      // the exit status, or the signal number
+  bool exited = false;                    // ended by exit(); otherwise by a signal
+  int status = -1;                        // the exit status, or the signal number
+  std::chrono::microseconds cpu_time{0};  // user and system time, as the parent's wait reports
 };
 
 inline constexpr std::chrono::seconds kGenerousTimeout{60};
@@ -52,6 +62,15 @@ class PtySession {
   void type(std::string_view bytes);
   // Sends a signal to the program.
   void signal(int signal_number);
+  // The program's process id.
+  pid_t program_pid() const { return program_; }
+  // Reads output until the program is stopped (by a stop signal) or the timeout passes, then
+  // takes in all it wrote before it stopped. True if it stopped.
+  bool wait_until_stopped(std::chrono::milliseconds timeout = kGenerousTimeout);
+  // Feeds the emulator bytes of the test's own, as if the terminal had drawn something itself
+  // (what another program left, a terminal's reflow on resize): output the program must draw
+  // over. They are not counted in output().
+  void terminal_draws(std::string_view bytes);
   // Closes the terminal's far end, as a closed window or a dropped SSH link does.
   void hang_up();
   // Changes the terminal's size, as a window manager would.
@@ -78,6 +97,8 @@ class PtySession {
   const EmulatedTerminal& screen() const { return screen_; }
   // Every byte the program wrote to the terminal so far.
   const std::string& output() const { return output_; }
+  // The bytes the reader of piped standard output took (see output_read_then_closed).
+  const std::string& piped_output() const { return piped_output_; }
   // The terminal's modes now, and as they were before the program started.
   termios modes() const;
   const termios& modes_before() const { return modes_before_; }
@@ -88,9 +109,16 @@ class PtySession {
   // Reads what is there, waiting up to `timeout` for it. False once the program's side is closed.
   bool pump(std::chrono::milliseconds timeout);
 
+  // Reads what the output pipe holds, closing it once its share is taken.
+  void read_piped_output();
+
   int master_ = -1;
-  int slave_ = -1;  // kept open so the terminal outlives the program and its modes can be read
-  pid_t child_ = -1;
+  int slave_ = -1;      // kept open so the terminal outlives the program and its modes can be read
+  pid_t child_ = -1;    // the program, or under job control the shell that waits for it
+  pid_t program_ = -1;  // the program
+  int output_pipe_ = -1;  // the reading end of a piped standard output, until closed
+  std::size_t output_share_ = 0;
+  std::string piped_output_;
   std::optional<ExitResult> exit_;
   EmulatedTerminal screen_;
   std::string output_;
@@ -99,5 +127,11 @@ class PtySession {
 
 // The modes that matter for giving a terminal back, equal.
 bool same_modes(const termios& a, const termios& b);
+
+// What the program has left of its hold on the terminal: modes that differ from before it
+// started, the cursor hidden or not in the terminal's default shape, a pen with colours or
+// attributes set, metaSendsEscape set at take-over and never reset. Empty when the terminal is
+// given back.
+std::string not_given_back(const PtySession& session);
 
 }  // namespace bbs::testing

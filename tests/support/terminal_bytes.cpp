@@ -12,15 +12,66 @@ std::string at(std::size_t offset, std::string_view what) {
   return s.str();
 }
 
-// Length of the CSI sequence starting at `i` (ESC), or 0 when it is not well formed.
-std::size_t csi_length(std::string_view out, std::size_t i) {
+struct Csi {
+  std::size_t length = 0;  // 0 when not a well-formed CSI sequence
+  std::string_view parameters;
+  std::string_view intermediates;
+  char final_byte = 0;
+};
+
+// The CSI sequence starting at `i` (ESC), split into its parts.
+Csi csi_at(std::string_view out, std::size_t i) {
   std::size_t j = i + 1;
-  if (j >= out.size() || out[j] != '[') return 0;
-  ++j;
+  if (j >= out.size() || out[j] != '[') return {};
+  const std::size_t parameters = ++j;
   while (j < out.size() && out[j] >= 0x30 && out[j] <= 0x3F) ++j;
+  const std::size_t intermediates = j;
   while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x2F) ++j;
-  if (j >= out.size() || out[j] < 0x40 || out[j] > 0x7E) return 0;
-  return j + 1 - i;
+  if (j >= out.size() || out[j] < 0x40 || out[j] > 0x7E) return {};
+  return Csi{j + 1 - i, out.substr(parameters, intermediates - parameters),
+             out.substr(intermediates, j - intermediates), out[j]};
+}
+
+bool digits_and_separators(std::string_view text, std::size_t most_separators) {
+  std::size_t separators = 0;
+  for (char c : text) {
+    if (c == ';') {
+      ++separators;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return separators <= most_separators;
+}
+
+// Whether the sequence is one the renderer sends: SGR, the cursor moves (CUP, CUU, CUD, CUF, CUB,
+// CHA, VPA), the erase of the whole screen, the cursor shown or hidden, its shape, and
+// metaSendsEscape set or reset. Anything else (a query whose answer would arrive as keys, a
+// scroll region, a mode of the terminal's own) is no part of the show's output.
+bool renderer_sends(const Csi& csi) {
+  const std::string_view p = csi.parameters;
+  if (csi.intermediates == " ") return csi.final_byte == 'q' && (p == "0" || p == "2" || p == "4");
+  if (!csi.intermediates.empty()) return false;
+  switch (csi.final_byte) {
+    case 'm':
+      return digits_and_separators(p, std::string_view::npos);
+    case 'H':
+      return digits_and_separators(p, 1);
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'G':
+    case 'd':
+      return digits_and_separators(p, 0);
+    case 'J':
+      return p == "2";
+    case 'h':
+    case 'l':
+      return p == "?25" || p == "?1036";
+    default:
+      return false;
+  }
 }
 
 // Length of the UTF-8 character starting at `i`, or 0 when it is malformed or a C1 control.
@@ -45,9 +96,13 @@ std::string stray_control_byte(std::string_view out) {
   while (i < out.size()) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
     if (byte == 0x1B) {
-      const std::size_t length = csi_length(out, i);
-      if (length == 0) return at(i, "ESC not starting a CSI sequence");
-      i += length;
+      const Csi csi = csi_at(out, i);
+      if (csi.length == 0) return at(i, "ESC not starting a CSI sequence");
+      if (!renderer_sends(csi)) {
+        return at(i, "CSI sequence the renderer never sends: ESC [" +
+                         std::string(out.substr(i + 2, csi.length - 2)));
+      }
+      i += csi.length;
     } else if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
       ++i;
     } else if (byte >= 0x80) {

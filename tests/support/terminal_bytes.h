@@ -8,8 +8,10 @@ namespace bbs::testing {
 
 // Scans terminal output for a byte that could act as a control character on its own: anything
 // below 0x20 or 0x7F that is not CR, LF or part of a well-formed CSI sequence (ESC [ parameters
-// intermediates final), and any C1 control or malformed UTF-8 in the text between sequences.
-// Returns a description of the first one, or an empty string when there is none.
+// intermediates final) of a kind the renderer sends, any other escape sequence (OSC, DCS, a CSI
+// the renderer never sends), and any C1 control (8-bit or UTF-8 encoded) or malformed UTF-8 in
+// the text between sequences. Returns a description of the first one, or an empty string when
+// there is none.
 std::string stray_control_byte(std::string_view output);
 
 // The output as a terminal receives it through a pseudo-terminal with output processing on

@@ -140,6 +140,25 @@ int EmulatedTerminal::cursor_column() const {
   return pos.col + 1;
 }
 
+bool EmulatedTerminal::pen_is_default() const {
+  VTermState* state = vterm_obtain_state(vt_);
+  for (VTermAttr attribute :
+       {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK,
+        VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE, VTERM_ATTR_FONT}) {
+    VTermValue value{};
+    vterm_state_get_penattr(state, attribute, &value);
+    const bool set = vterm_get_attr_type(attribute) == VTERM_VALUETYPE_BOOL ? value.boolean != 0
+                                                                            : value.number != 0;
+    if (set) return false;
+  }
+  VTermValue foreground{};
+  VTermValue background{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+  return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) &&
+         VTERM_COLOR_IS_DEFAULT_BG(&background.color);
+}
+
 std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
   for (int row = 1; row <= std::min(rows_, kRows); ++row) {
     for (int column = 1; column <= std::min(columns_, kColumns); ++column) {
@@ -159,6 +178,30 @@ std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
     }
   }
   return {};
+}
+
+std::string difference_outside_page(const EmulatedTerminal& terminal) {
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      if (row <= kRows && column <= kColumns) continue;
+      if (!(terminal.cell(row, column) == ShownCell{})) {
+        std::ostringstream s;
+        s << "row " << row << " column " << column << " is not a default blank";
+        return s.str();
+      }
+    }
+  }
+  return {};
+}
+
+std::string scribbling(int rows, int columns) {
+  std::string junk = "\x1b[44;33;5m";
+  for (int row = 1; row <= rows; ++row) {
+    junk +=
+        "\x1b[" + std::to_string(row) + "H" + std::string(static_cast<std::size_t>(columns), 'X');
+  }
+  junk += "\x1b[3;7H\x1b[41m";
+  return junk;
 }
 
 }  // namespace bbs::testing

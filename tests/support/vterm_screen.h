@@ -47,6 +47,9 @@ class EmulatedTerminal {
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
   int bells() const { return bells_; }
+  // Whether the pen the next character would be written with is the terminal's default: default
+  // colours, no bold, underline, italic, blink, reverse or strike-through, the first font.
+  bool pen_is_default() const;
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   void resize(int rows, int columns);
@@ -68,6 +71,14 @@ class EmulatedTerminal {
   int cursor_shape_ = 1;
   int bells_ = 0;
 };
+
+// Outside the 80 x 25 page, a bigger terminal must show blanks in its own default colours: the
+// first cell there that is not one, described; empty when all are.
+std::string difference_outside_page(const EmulatedTerminal& terminal);
+
+// Bytes that fill a terminal of this size with coloured text and leave a pen and the cursor
+// mid-screen, as another program, or a terminal reflowing its lines on a resize, might leave it.
+std::string scribbling(int rows, int columns);
 
 // UTF-8 of one code point.
 std::string utf8(char32_t code_point);
