@@ -84,20 +84,6 @@ int vterm_shape(CursorShape shape) {
                                          : VTERM_PROP_CURSORSHAPE_BLOCK;
 }
 
-// Outside the page, a bigger terminal shows blanks in its own default colours.
-std::string difference_outside_page(const EmulatedTerminal& terminal) {
-  for (int row = 1; row <= terminal.rows(); ++row) {
-    for (int column = 1; column <= terminal.columns(); ++column) {
-      if (row <= kRows && column <= kColumns) continue;
-      if (!(terminal.cell(row, column) == ShownCell{})) {
-        return "row " + std::to_string(row) + " column " + std::to_string(column) +
-               " is not a default blank";
-      }
-    }
-  }
-  return {};
-}
-
 std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest& request) {
   if (std::string difference = terminal.difference_from(*request.page); !difference.empty()) {
     return difference;
