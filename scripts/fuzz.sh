@@ -14,8 +14,9 @@ summary=build/fuzz-summary.txt
 
 # A target, the longest input it is given, and libFuzzer's length control: 100 (its default)
 # starts with short inputs and lengthens them slowly, 0 tries every length up to the longest
-# from the start. A picture file's length decides its outcome, and it may hold a 64 KiB body.
-targets="keyboard:4096:100 screen_image:70000:0 screen_output:4096:100"
+# from the start. A picture file's length decides its outcome, and it may hold a 64 KiB body;
+# the terminal output's faults lie in long runs of updates, which short inputs never reach.
+targets="keyboard:4096:100 screen_image:70000:0 screen_output:4096:0"
 
 run_target() {
   name=$1
