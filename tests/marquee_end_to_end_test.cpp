@@ -2,11 +2,11 @@
 // terminal emulator while the frames play.
 #include <gtest/gtest.h>
 
-#include "show/intro_sequence.h"
 #include "show/marquee.h"
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
+#include "support/show_ending.h"
 
 namespace bbs {
 namespace {
@@ -34,22 +34,13 @@ TEST(MarqueeEndToEnd, EachScreenCaughtMidMarqueeShowsExactlyOneFrameOverTheUncha
         << "frame " << index + 1;
   }
 
-  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
-  const testing::ExitResult result = session.wait_for_exit();
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  testing::expect_credits_and_normal_end(session);
 }
 
 // Ends the show by answering the prompt: the credits, status 0 and the terminal given back.
 void expect_the_show_to_end(testing::PtySession& session) {
   session.type("\r");
-  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
-  const testing::ExitResult result = session.wait_for_exit();
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
-  EXPECT_EQ(testing::not_given_back(session), "");
+  testing::expect_credits_and_normal_end(session);
 }
 
 TEST(MarqueeEndToEnd, ATerminalGrownMidMarqueeIsDrawnAgainWithNothingLeftOutsideThePage) {

@@ -7,6 +7,7 @@
 #include "show/marquee.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
+#include "support/show_ending.h"
 #include "support/terminal_bytes.h"
 
 namespace bbs {
@@ -14,6 +15,7 @@ namespace {
 
 using testing::EmulatedTerminal;
 using testing::ExitResult;
+using testing::expect_credits_and_normal_end;
 using testing::PtySession;
 
 constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());  // column 48
@@ -23,15 +25,6 @@ bool marquee_playing(PtySession& session) {
   return session.wait_for([](const EmulatedTerminal& screen) {
     return screen.text_at(kMarqueeRow, kWindowRightColumn - 2, 3) == "Gho";
   });
-}
-
-void expect_credits_and_normal_end(PtySession& session) {
-  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
-  const ExitResult result = session.wait_for_exit();
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
-  EXPECT_EQ(testing::not_given_back(session), "");
 }
 
 TEST(PromptEndToEnd, EnterTypedDuringTheMarqueeAnswersThePromptAtOnce) {

@@ -18,6 +18,7 @@
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
+#include "support/show_ending.h"
 #include "support/terminal_bytes.h"
 
 namespace bbs {
@@ -151,12 +152,7 @@ TEST(ShowEndToEnd, StoppedMidMarqueeGivesTheTerminalBackAndContinuedRedrawsAndPl
       << "the keyboard is taken over again";
 
   session.type("\r");
-  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
-  const testing::ExitResult result = session.wait_for_exit();
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(session.screen().text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
-  EXPECT_EQ(testing::not_given_back(session), "");
+  testing::expect_credits_and_normal_end(session);
   EXPECT_EQ(testing::stray_control_byte(session.output()), "");
 }
 
