@@ -10,16 +10,14 @@
 #include "console/answer_judging.h"
 #include "console/line_input.h"
 #include "console/text_console.h"
+#include "show/intro_sequence.h"
 #include "terminal/key_decoder.h"
 
 namespace bbs::fuzz {
 namespace {
 
-// The show's prompt, where the show puts it, over a picture in a colour nothing typed uses
-// (its background is blue; the prompt's colours keep a black one).
-constexpr std::string_view kPrompt = "Press [Enter]";
-constexpr int kPromptRow = 19;
-constexpr int kPromptColumn = 35;
+// The show's prompt stands over a picture in a colour nothing typed uses (its background is
+// blue; the prompt's colours keep a black one).
 constexpr Cell kPictureCell{'.', 0x1E};
 constexpr std::string_view kRedoMessage = "Redo from start";
 constexpr std::string_view kBreakMark = "*Break*";

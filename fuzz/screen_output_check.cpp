@@ -1,7 +1,5 @@
 #include "screen_output_check.h"
 
-#include <vterm.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -79,11 +77,6 @@ void scroll_up(VideoBuffer& page, std::uint8_t attribute) {
   }
 }
 
-int vterm_shape(CursorShape shape) {
-  return shape == CursorShape::underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE
-                                         : VTERM_PROP_CURSORSHAPE_BLOCK;
-}
-
 std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest& request) {
   if (std::string difference = terminal.difference_from(*request.page); !difference.empty()) {
     return difference;
@@ -102,7 +95,7 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
            std::to_string(terminal.cursor_column()) + ", not row " + std::to_string(row) +
            " column " + std::to_string(column);
   }
-  if (terminal.cursor_shape() != vterm_shape(request.cursor_shape)) {
+  if (terminal.cursor_shape() != testing::vterm_cursor_shape(request.cursor_shape)) {
     return "the cursor has shape " + std::to_string(terminal.cursor_shape());
   }
   return {};

@@ -2,8 +2,6 @@
 // update must be the page, whatever changed, in every colour mode and on any terminal size.
 #include "terminal/screen_output.h"
 
-#include <vterm.h>
-
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -113,11 +111,6 @@ ScreenRequest random_request(const VideoBuffer& page, Random& random) {
   return request;
 }
 
-int vterm_shape(CursorShape shape) {
-  return shape == CursorShape::underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE
-                                         : VTERM_PROP_CURSORSHAPE_BLOCK;
-}
-
 // Where two terminals differ anywhere on the screen, the first such cell; empty when they match.
 std::string screen_difference(const EmulatedTerminal& a, const EmulatedTerminal& b) {
   for (int row = 1; row <= a.rows(); ++row) {
@@ -188,7 +181,7 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
     if (request.cursor_visible) {
       EXPECT_EQ(terminal.cursor_row(), std::min({request.cursor_row, kRows, c.rows}));
       EXPECT_EQ(terminal.cursor_column(), std::min({request.cursor_column, kColumns, c.columns}));
-      EXPECT_EQ(terminal.cursor_shape(), vterm_shape(request.cursor_shape));
+      EXPECT_EQ(terminal.cursor_shape(), testing::vterm_cursor_shape(request.cursor_shape));
     } else if (before.valid && !before.cursor_visible) {
       EXPECT_LE(out.size(), update_lower_bound(before, page, c.mode));
     }
@@ -315,7 +308,7 @@ TEST(ScreenOutput, CursorFollowsTheRequests) {
     if (step.visible) {
       EXPECT_EQ(terminal.cursor_row(), step.shown_row);
       EXPECT_EQ(terminal.cursor_column(), step.shown_column);
-      EXPECT_EQ(terminal.cursor_shape(), vterm_shape(step.shape));
+      EXPECT_EQ(terminal.cursor_shape(), testing::vterm_cursor_shape(step.shape));
     }
   }
 }

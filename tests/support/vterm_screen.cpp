@@ -204,4 +204,9 @@ std::string scribbling(int rows, int columns) {
   return junk;
 }
 
+int vterm_cursor_shape(CursorShape shape) {
+  return shape == CursorShape::underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE
+                                         : VTERM_PROP_CURSORSHAPE_BLOCK;
+}
+
 }  // namespace bbs::testing

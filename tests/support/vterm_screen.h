@@ -80,6 +80,10 @@ std::string difference_outside_page(const EmulatedTerminal& terminal);
 // mid-screen, as another program, or a terminal reflowing its lines on a resize, might leave it.
 std::string scribbling(int rows, int columns);
 
+// The emulator's cursor shape (VTERM_PROP_CURSORSHAPE_*) that the program's `shape` shows as:
+// the lower half block as a block, the terminal having none closer.
+int vterm_cursor_shape(CursorShape shape);
+
 // UTF-8 of one code point.
 std::string utf8(char32_t code_point);
 
