@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "terminal/screen_output.h"
 
 namespace bbs::bench {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "show/pause.h"
 #include "terminal/screen_output.h"
 

@@ -11,6 +11,7 @@
 #include "console/line_input.h"
 #include "console/text_console.h"
 #include "show/intro_sequence.h"
+#include "terminal/headless_host.h"
 #include "terminal/key_decoder.h"
 
 namespace bbs::fuzz {
@@ -263,7 +264,8 @@ class PromptLine {
 // Types `keys` at the prompt line after line, as the prompt takes them: characters waiting
 // right behind a character key are entered with it, up to a group of kMaxCharacterGroup.
 std::string prompt_failure(const std::deque<Keystroke>& keys) {
-  TextConsole console;
+  HeadlessHost host;
+  TextConsole console{host};
   for (Cell& cell : console.page().cells) cell = kPictureCell;
   int foreground = 15;
   set_foreground(console, foreground);

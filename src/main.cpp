@@ -8,8 +8,7 @@
 int main() {
   bbs::HostTerminal host;
   bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
-  bbs::TextConsole console;
-  console.host = &host;
+  bbs::TextConsole console{host};
   bbs::Pacer pacer{bbs::monotonic_clock()};
   bbs::intro_sequence(console, pacer);
 }

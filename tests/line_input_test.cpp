@@ -59,8 +59,7 @@ struct PromptRun {
   TextConsole console;
 
   explicit PromptRun(const std::vector<Keystroke>& keys, std::string_view piped = "", int row = 19)
-      : redirected(piped) {
-    console.host = &redirected.host;
+      : redirected(piped), console(redirected.host) {
     for (Cell& cell : console.page().cells) cell = Cell{kPictureCharacter, kPictureAttribute};
     set_foreground(console, 15);
     locate(console, row, kPromptColumn);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_clock.h"
+#include "terminal/headless_host.h"
 
 namespace bbs {
 namespace {
@@ -105,7 +106,8 @@ struct HeldScreen {
 };
 
 TEST(PlayMarquee, HoldsEachFrameOverThePictureForItsPauseThenBlanksTheWindow) {
-  TextConsole console;  // no host: the page is what the screen shows
+  HeadlessHost host;
+  TextConsole console{host};
   console.page() = picture();
   locate(console, 20, 1);  // where the opening of the show leaves the cursor
 

@@ -9,12 +9,14 @@
 #include "support/fake_clock.h"
 #include "support/redirected_host.h"
 #include "support/vterm_screen.h"
+#include "terminal/headless_host.h"
 
 namespace bbs {
 namespace {
 
 struct PauseFixture : ::testing::Test {
-  TextConsole console;  // no terminal: nothing to draw
+  HeadlessHost host;  // no terminal: the updates go into a string
+  TextConsole console{host};
   testing::FakeClock fake;
   Pacer pacer{fake.clock()};
 };
@@ -69,8 +71,7 @@ TEST_F(PauseFixture, ALongWaitBetweenPausesStartsTheScheduleAgain) {
 
 TEST(PauseOnATerminal, AResizeInTheMiddleOfAPauseRedrawsTheWholePageAtOnce) {
   testing::RedirectedHost redirected;
-  TextConsole console;
-  console.host = &redirected.host;
+  TextConsole console{redirected.host};
   console.page().at(12, 40) = Cell{'*', 0x1E};
 
   // The window changes size while the pause sleeps through its third slice; what the screen

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "support/vterm_screen.h"
 
 namespace bbs {

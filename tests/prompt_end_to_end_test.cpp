@@ -2,7 +2,7 @@
 // keyboard, early or at the prompt, and input redirected from a pipe.
 #include <gtest/gtest.h>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "show/intro_sequence.h"
 #include "show/marquee.h"
 #include "support/pty_session.h"

@@ -20,6 +20,7 @@
 
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
+#include "terminal/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {
@@ -269,8 +270,7 @@ struct FileHost {
 TEST_F(ScreenImage, TheLoadShowsThePictureAndLeavesCursorAndColoursAlone) {
   dir.write("plax.bin", header(4000) + body(4000));
   FileHost file_host(dir.path());
-  TextConsole console;
-  console.host = &file_host.host;
+  TextConsole console{file_host.host};
   clear_screen(console);
   set_foreground(console, 12);
   locate(console, 19, 62);
@@ -291,7 +291,8 @@ TEST_F(ScreenImage, TheLoadShowsThePictureAndLeavesCursorAndColoursAlone) {
 using ScreenImageDeathTest = ScreenImage;
 
 TEST_F(ScreenImageDeathTest, AMissingFileEndsTheProgramThroughTheReport) {
-  TextConsole console;
+  HeadlessHost host;
+  TextConsole console{host};
   EXPECT_EXIT(load_memory_image(console, "plax.bin", 0), ::testing::ExitedWithCode(1), "");
 }
 

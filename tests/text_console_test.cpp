@@ -13,14 +13,15 @@
 #include "console/program_end.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
+#include "terminal/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {
 namespace {
 
 // A page of distinct, recognisable cells, so that any stray write shows.
-TextConsole console_with_picture() {
-  TextConsole console;
+TextConsole console_with_picture(Host& host) {
+  TextConsole console{host};
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       console.page().at(row, column) = Cell{static_cast<std::uint8_t>('A' + (row + column) % 26),
@@ -55,7 +56,8 @@ TEST(PrintLine, PlacesTextAndMakesTheNewline) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextConsole console = console_with_picture();
+    HeadlessHost host;
+    TextConsole console = console_with_picture(host);
     const TextConsole before = console;
     locate(console, c.row, c.column);
     print_line(console, c.text);
@@ -81,7 +83,8 @@ TEST(PrintLine, PlacesTextAndMakesTheNewline) {
 TEST(PrintLine, FromRow24Or25ScrollsRowsOneTo24AndLeavesRow25) {
   for (int row : {24, 25}) {
     SCOPED_TRACE(row);
-    TextConsole console = console_with_picture();
+    HeadlessHost host;
+    TextConsole console = console_with_picture(host);
     const TextConsole before = console;
     locate(console, row, 1);
     print_line(console, "new");
@@ -107,7 +110,8 @@ TEST(SetForeground, FormsTheAttribute) {
   for (const Case& c :
        {Case{0, 0x00}, Case{7, 0x07}, Case{15, 0x0F}, Case{16, 0x80}, Case{31, 0x8F}}) {
     SCOPED_TRACE(c.foreground);
-    TextConsole console;
+    HeadlessHost host;
+    TextConsole console{host};
     set_foreground(console, c.foreground);
     EXPECT_EQ(console.attribute, c.attribute);
     locate(console, 3, 3);
@@ -117,7 +121,8 @@ TEST(SetForeground, FormsTheAttribute) {
 }
 
 TEST(SetForeground, OnlyTheBackgroundsLowThreeBitsReachTheAttribute) {
-  TextConsole console;
+  HeadlessHost host;
+  TextConsole console{host};
   console.background = 9;
   set_foreground(console, 14);
   EXPECT_EQ(console.attribute, 0x1E);
@@ -126,13 +131,15 @@ TEST(SetForeground, OnlyTheBackgroundsLowThreeBitsReachTheAttribute) {
 TEST(ConsoleDeathTest, ValuesOutOfRangeEndWithIllegalFunctionCall) {
   EXPECT_EXIT(
       {
-        TextConsole console;
+        HeadlessHost host;
+        TextConsole console{host};
         set_foreground(console, 32);
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(
       {
-        TextConsole console;
+        HeadlessHost host;
+        TextConsole console{host};
         set_foreground(console, -1);
       },
       ::testing::ExitedWithCode(1), "");
@@ -145,7 +152,8 @@ TEST(ConsoleDeathTest, ValuesOutOfRangeEndWithIllegalFunctionCall) {
     SCOPED_TRACE(::testing::Message() << p.row << "," << p.column << " label " << p.label_line);
     EXPECT_EXIT(
         {
-          TextConsole console;
+          HeadlessHost host;
+          TextConsole console{host};
           set_label_line(console, p.label_line);
           locate(console, p.row, p.column);
         },
@@ -160,7 +168,8 @@ TEST(Locate, AcceptsTheWholePageAndLeavesTheCursorHidden) {
   };
   for (const Position& p :
        {Position{1, 1, false}, Position{25, 80, false}, Position{24, 80, true}}) {
-    TextConsole console;
+    HeadlessHost host;
+    TextConsole console{host};
     set_label_line(console, p.label_line);
     locate(console, p.row, p.column);
     EXPECT_EQ(console.cursor_row, p.row);
@@ -174,7 +183,8 @@ TEST(ClearScreen, BlanksEveryRowOrDrawsTheLabelLineOnRow25) {
       "1       2       3       4       5       6       7       8       9       10      ";
   for (bool label_line : {false, true}) {
     SCOPED_TRACE(label_line);
-    TextConsole console = console_with_picture();
+    HeadlessHost host;
+    TextConsole console = console_with_picture(host);
     console.label_line = label_line;
     set_foreground(console, 15);
     locate(console, 10, 10);
@@ -188,7 +198,8 @@ TEST(ClearScreen, BlanksEveryRowOrDrawsTheLabelLineOnRow25) {
 }
 
 TEST(LabelLine, SwitchesRow25AndLeavesTheCursor) {
-  TextConsole console = console_with_picture();
+  HeadlessHost host;
+  TextConsole console = console_with_picture(host);
   locate(console, 7, 9);
   set_label_line(console, true);
   EXPECT_EQ(row_text(console, 25).substr(0, 18), "1       2       3 ");
@@ -220,8 +231,7 @@ TEST(ErrorReport, StandsOnRow2OfAClearedScreenAndKeepsTheCellsColours) {
         int output = open(screen_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         HostTerminal host;
         host_take_over(host, input, output);
-        TextConsole console;
-        console.host = &host;
+        TextConsole console{host};
         clear_screen(console);
         fatal_error_report(console, 53, kLocationImageLoad);
       },

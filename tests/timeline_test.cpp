@@ -24,8 +24,7 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   testing::RedirectedHost redirected("\r");
   testing::write_file(redirected.directory() / kScreenImageName, picture());
   testing::ScopedWorkingDirectory in_dir(redirected.directory());
-  TextConsole console;
-  console.host = &redirected.host;
+  TextConsole console{redirected.host};
   testing::FakeClock fake;
   Pacer pacer{fake.clock()};
 
@@ -49,8 +48,7 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
 TEST(TimelineDeathTest, AMissingPictureEndsRightAfterTheFirstClearWithFileNotFound) {
   testing::RedirectedHost redirected("\r");
   testing::ScopedWorkingDirectory in_dir(redirected.directory());
-  TextConsole console;
-  console.host = &redirected.host;
+  TextConsole console{redirected.host};
   testing::FakeClock fake;
   Pacer pacer{fake.clock()};
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "terminal/glyphs.h"
 
 namespace {

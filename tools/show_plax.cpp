@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "terminal/screen_output.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "console/line_echo.h"
 #include "console/line_editor.h"
 #include "console/program_end.h"
-#include "terminal/host_terminal.h"
+#include "terminal/host.h"
 
 namespace bbs {
 namespace {
@@ -22,22 +22,14 @@ struct Attempt {
   std::optional<Keystroke> held;  // a key read ahead while collecting a group of characters
 };
 
-Keyboard& keyboard_of(TextConsole& console) {
-  // Without a terminal there is no keyboard: the input has run out before it began.
-  if (console.host == nullptr) {
-    fatal_error_report(console, kInputPastEndOfFile, kLocationLineInput);
-  }
-  return console.host->keyboard;
-}
-
 // The next keystroke of the attempt. When none is waiting the cursor is shown at the editing
 // position, in the shape of the mode, until one arrives; it is hidden again while keys are
 // handled.
 Keystroke next_key(TextConsole& console, Attempt& attempt) {
   if (attempt.held) return *std::exchange(attempt.held, std::nullopt);
-  Keyboard& keyboard = keyboard_of(console);
+  Host& host = console.host;
   place_cursor(console, attempt.line.screen, attempt.line.edit.cursor);
-  if (!key_waiting(keyboard)) {
+  if (!host.key_waiting()) {
     console.cursor_visible = true;
     console.cursor_shape =
         attempt.line.edit.insert_mode ? CursorShape::lower_half : CursorShape::underline;
@@ -45,7 +37,7 @@ Keystroke next_key(TextConsole& console, Attempt& attempt) {
   }
   Keystroke key;
   for (;;) {
-    const KeyRead read = read_key(keyboard, -1, key);
+    const KeyRead read = host.read_key(-1, key);
     if (read == KeyRead::key) break;
     if (read == KeyRead::end_of_input) {
       console.cursor_visible = false;
@@ -61,10 +53,10 @@ Keystroke next_key(TextConsole& console, Attempt& attempt) {
 // to a group of kMaxCharacterGroup. A key of another kind ends the group and is held back.
 std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t first) {
   std::string group(1, static_cast<char>(first));
-  Keyboard& keyboard = keyboard_of(console);
-  while (group.size() < kMaxCharacterGroup && key_waiting(keyboard)) {
+  Host& host = console.host;
+  while (group.size() < kMaxCharacterGroup && host.key_waiting()) {
     Keystroke next;
-    read_key(keyboard, 0, next);
+    host.read_key(0, next);
     if (binding_of(next).action != EditAction::enter_character) {
       attempt.held = next;
       break;
@@ -76,7 +68,7 @@ std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t f
 
 [[noreturn]] void break_at_prompt(TextConsole& console, const Attempt& attempt) {
   place_cursor(console, attempt.line.screen, attempt.line.edit.text.size());
-  discard_pending_keys(keyboard_of(console));
+  console.host.discard_pending_keys();
   write_plain(console, kBreakMark);
   break_program(console);
 }

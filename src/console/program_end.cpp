@@ -1,13 +1,13 @@
 #include "console/program_end.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "console/error_locations.h"
 #include "console/error_messages.h"
-#include "terminal/host_terminal.h"
-#include "terminal/signals.h"
+#include "terminal/host.h"
 
 namespace bbs {
 namespace {
@@ -23,10 +23,20 @@ void carriage_return_line_feed(TextConsole& console) {
 }
 
 [[noreturn]] void finish(TextConsole& console, int status) {
-  if (console.host != nullptr) {
-    host_give_back(*console.host, console.cursor_row, console.cursor_column);
-  }
+  console.host.give_back(console.cursor_row, console.cursor_column);
   std::exit(status);
+}
+
+// Ends the process by `signal_number` with its default action, as if the handler had never been
+// installed.
+[[noreturn]] void die_by_signal(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  std::raise(signal_number);
+  std::_Exit(128 + signal_number);  // only if the default action did not end the process
 }
 
 void sleep_for_report_delay(TextConsole& console) {
@@ -34,18 +44,18 @@ void sleep_for_report_delay(TextConsole& console) {
   while (nanosleep(&left, &left) != 0) service_host(console);
 }
 
-// The report's ending from its key wait on: the key prompt on an interactive console, then the
-// terminal given back.
+// The report's ending from its key wait on: the key prompt on an interactive host, then the
+// host given back.
 [[noreturn]] void finish_report(TextConsole& console, int status) {
-  HostTerminal* host = console.host;
-  if (host != nullptr && host->keyboard.is_terminal && host->output_is_terminal) {
+  Host& host = console.host;
+  if (host.interactive()) {
     carriage_return_line_feed(console);
     write_plain(console, "Hit any key to return to system");
     present(console);
     sleep_for_report_delay(console);
-    discard_pending_keys(host->keyboard);
+    host.discard_pending_keys();
     Keystroke key;
-    while (read_key(host->keyboard, -1, key) == KeyRead::interrupted) service_host(console);
+    while (host.read_key(-1, key) == KeyRead::interrupted) service_host(console);
     carriage_return_line_feed(console);
   }
   present(console);
@@ -82,9 +92,7 @@ void break_program(TextConsole& console) {
 }
 
 void end_by_signal(TextConsole& console, int signal_number) {
-  if (console.host != nullptr) {
-    host_give_back(*console.host, console.cursor_row, console.cursor_column);
-  }
+  console.host.give_back(console.cursor_row, console.cursor_column);
   die_by_signal(signal_number);
 }
 

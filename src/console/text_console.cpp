@@ -5,8 +5,7 @@
 
 #include "console/error_locations.h"
 #include "console/program_end.h"
-#include "terminal/host_terminal.h"
-#include "terminal/signals.h"
+#include "terminal/host.h"
 
 namespace bbs {
 namespace {
@@ -111,29 +110,29 @@ void set_label_line(TextConsole& console, bool on) {
 }
 
 void present(TextConsole& console) {
-  if (console.host == nullptr) return;
   const ScreenRequest request{&console.page(), console.cursor_row, console.cursor_column,
                               console.cursor_visible, console.cursor_shape};
-  if (!host_show(*console.host, request)) end_terminal_gone(console);
+  if (!console.host.show(request)) end_terminal_gone(console);
 }
 
 void service_host(TextConsole& console) {
-  if (console.host == nullptr) return;
-  switch (host_service(*console.host, console.cursor_row, console.cursor_column)) {
-    case HostEvent::none:
+  const HostEvent event = console.host.service(console.cursor_row, console.cursor_column);
+  switch (event.kind) {
+    case HostEvent::Kind::none:
       break;
-    case HostEvent::redraw:
+    case HostEvent::Kind::redraw:
       present(console);
       break;
-    case HostEvent::terminate:
-      end_by_signal(console, pending_termination_signal());
+    case HostEvent::Kind::terminate:
+      end_by_signal(console, event.signal_number);
+    case HostEvent::Kind::gone:
+      end_terminal_gone(console);
   }
 }
 
 void sound_bell(TextConsole& console) {
-  if (console.host == nullptr) return;
   present(console);
-  if (!host_bell(*console.host)) end_terminal_gone(console);
+  if (!console.host.bell()) end_terminal_gone(console);
 }
 
 }  // namespace bbs

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/video_buffer.h"
-#include "terminal/screen_output.h"
+#include "page/screen_request.h"
+#include "page/video_buffer.h"
 
 namespace bbs {
 
-struct HostTerminal;
+class Host;
 
 struct TextConsole {
+  explicit TextConsole(Host& shown_on) : host(shown_on) {}
+
   DisplayMemory memory;   // memory.page is what the screen shows
   int cursor_row = 1;     // 1 to 25
   int cursor_column = 1;  // 1 to 81: 81 is just past the last column, after writing column 80
@@ -21,8 +23,8 @@ struct TextConsole {
   std::uint8_t attribute = 0x07;  // formed from the two colours, used for every cell written
   bool cursor_visible = false;    // only the line editor shows it, while it waits for a key
   CursorShape cursor_shape = CursorShape::underline;
-  bool label_line = false;       // row 25 holds the function-key label line
-  HostTerminal* host = nullptr;  // the terminal that shows the page; none in console-only tests
+  bool label_line = false;  // row 25 holds the function-key label line
+  Host& host;               // shows the page and gives the keys
 
   VideoBuffer& page() { return memory.page; }
   const VideoBuffer& page() const { return memory.page; }
@@ -52,12 +54,12 @@ void write_plain(TextConsole& console, std::string_view text);
 // when the cursor stands in column 81) and advances the cursor.
 void put_character(TextConsole& console, std::uint8_t character);
 
-// Brings the terminal up to date with the page, the cursor and its shape. Does nothing without
-// a host; ends the program quietly when the terminal has gone away.
+// Brings the host up to date with the page, the cursor and its shape; ends the program quietly
+// when the host has gone away.
 void present(TextConsole& console);
 
-// Acts on signals received since the last call: redraws after a resize or a stop, ends the
-// program on a termination signal. Called at every wait.
+// Acts on what the host reports since the last call: redraws after a resize or a stop, ends the
+// program on a termination signal or when the host has gone away. Called at every wait.
 void service_host(TextConsole& console);
 
 // Sends the bell, in order with the screen updates.

@@ -49,6 +49,10 @@ bool flush(HostTerminal& host) {
   return ok;
 }
 
+HostEvent terminate_by(int signal_number) {
+  return HostEvent{HostEvent::Kind::terminate, signal_number};
+}
+
 }  // namespace
 
 void host_take_over(HostTerminal& host, int input_fd, int output_fd) {
@@ -64,47 +68,67 @@ void host_take_over(HostTerminal& host, int input_fd, int output_fd) {
   host.pending += kTakeOverSequence;
 }
 
-bool host_show(HostTerminal& host, const ScreenRequest& request) {
-  render_update(host.shown, request, host.colour_mode, host.pending);
-  return flush(host);
+bool HostTerminal::show(const ScreenRequest& request) {
+  render_update(shown, request, colour_mode, pending);
+  return flush(*this);
 }
 
-bool host_bell(HostTerminal& host) {
-  host.pending += '\a';
-  return flush(host);
+bool HostTerminal::bell() {
+  pending += '\a';
+  return flush(*this);
 }
 
-HostEvent host_service(HostTerminal& host, int cursor_row, int cursor_column) {
-  if (pending_termination_signal() != 0) return HostEvent::terminate;
-  HostEvent event = HostEvent::none;
+KeyRead HostTerminal::read_key(int timeout_ms, Keystroke& key) {
+  return bbs::read_key(keyboard, timeout_ms, key);
+}
+
+bool HostTerminal::key_waiting() {
+  return bbs::key_waiting(keyboard);
+}
+
+void HostTerminal::discard_pending_keys() {
+  bbs::discard_pending_keys(keyboard);
+}
+
+bool HostTerminal::interactive() const {
+  return keyboard.is_terminal && output_is_terminal;
+}
+
+HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
+  if (const int signal_number = pending_termination_signal(); signal_number != 0) {
+    return terminate_by(signal_number);
+  }
+  HostEvent event;
   if (take_resize_request()) {
-    read_size(host);
-    host.shown.valid = false;
-    event = HostEvent::redraw;
+    read_size(*this);
+    shown.valid = false;
+    event.kind = HostEvent::Kind::redraw;
   }
   if (take_stop_request()) {
-    host_give_back(host, cursor_row, cursor_column);
+    give_back(cursor_row, cursor_column);
     stop_until_continued();
-    host.given_back = false;
-    if (host.keyboard.is_terminal) take_over_tty(host.keyboard.fd, host.keyboard_modes);
-    read_size(host);
-    host.shown = TerminalShown{.rows = host.shown.rows, .columns = host.shown.columns};
-    host.pending += kTakeOverSequence;
-    event = HostEvent::redraw;
+    given_back = false;
+    if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
+    read_size(*this);
+    shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
+    pending += kTakeOverSequence;
+    event.kind = HostEvent::Kind::redraw;
   }
-  if (pending_termination_signal() != 0) return HostEvent::terminate;
+  if (const int signal_number = pending_termination_signal(); signal_number != 0) {
+    return terminate_by(signal_number);
+  }
   return event;
 }
 
-void host_give_back(HostTerminal& host, int cursor_row, int cursor_column) {
-  if (!host.taken_over || host.given_back) return;
-  host.given_back = true;
-  host.pending.clear();
+void HostTerminal::give_back(int cursor_row, int cursor_column) {
+  if (!taken_over || given_back) return;
+  given_back = true;
+  pending.clear();
   // After a hang-up the terminal is gone: nothing may be written to it.
   if (pending_termination_signal() != SIGHUP) {
-    write_all(host, give_back_sequence(cursor_row, cursor_column));
+    write_all(*this, give_back_sequence(cursor_row, cursor_column));
   }
-  give_back_tty(host.keyboard.fd, host.keyboard_modes);
+  give_back_tty(keyboard.fd, keyboard_modes);
 }
 
 }  // namespace bbs

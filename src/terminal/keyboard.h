@@ -17,8 +17,6 @@ struct Keyboard {
   KeyDecoder decoder;           // the part of a key read so far from a terminal
 };
 
-enum class KeyRead { key, interrupted, end_of_input };
-
 // Takes in what the input holds now, without blocking; true if a keystroke is waiting.
 bool key_waiting(Keyboard& keyboard);
 

@@ -50,6 +50,13 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
+// What waiting for a keystroke came to.
+enum class KeyRead {
+  key,           // a keystroke was read
+  interrupted,   // the time ran out, or something needs looking after first: wait again after
+  end_of_input,  // no keystroke will come any more (redirected input used up, a hang-up)
+};
+
 inline constexpr Keystroke character_key(std::uint8_t byte) {
   return {Key::character, byte};
 }

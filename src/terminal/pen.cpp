@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "terminal/palette.h"
 
 namespace bbs {

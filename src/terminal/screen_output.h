@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/video_buffer.h"
+#include "page/screen_request.h"
+#include "page/video_buffer.h"
 #include "terminal/cursor_moves.h"
 #include "terminal/pen.h"
 
@@ -14,17 +15,6 @@ namespace bbs {
 
 // Chooses the colour mode from the values of COLORTERM and TERM (either may be null).
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
-
-enum class CursorShape { underline, lower_half };
-
-// What the console wants the terminal to show.
-struct ScreenRequest {
-  const VideoBuffer* page = nullptr;
-  int cursor_row = 1;     // 1 to 25
-  int cursor_column = 1;  // 1 to 81; 81 is shown at column 80
-  bool cursor_visible = false;
-  CursorShape cursor_shape = CursorShape::underline;
-};
 
 // What the terminal is known to show, kept between updates.
 struct TerminalShown {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <initializer_list>
 
 namespace bbs {
@@ -88,16 +87,6 @@ bool take_stop_request() {
   if (stop_requested == 0) return false;
   stop_requested = 0;
   return true;
-}
-
-void die_by_signal(int signal_number) {
-  std::signal(signal_number, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  std::raise(signal_number);
-  std::_Exit(128 + signal_number);  // only if the default action did not end the process
 }
 
 void stop_until_continued() {

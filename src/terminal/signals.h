@@ -23,9 +23,6 @@ int pending_termination_signal();
 bool take_resize_request();
 bool take_stop_request();
 
-// Ends the process by `signal_number` with its default action.
-[[noreturn]] void die_by_signal(int signal_number);
-
 // Stops the process (as Ctrl+Z in a shell would) and returns once it is continued.
 void stop_until_continued();
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "terminal/cursor_moves.h"
 #include "terminal/pen.h"
 #include "terminal/screen_output.h"

@@ -1,7 +1,7 @@
 // The page as the marquee leaves it, frame by frame, and which frame a terminal shows.
 #pragma once
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "support/vterm_screen.h"
 
 namespace bbs::testing {

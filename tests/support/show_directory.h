@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "support/temp_dir.h"
 
 namespace bbs::testing {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/video_buffer.h"
+#include "page/video_buffer.h"
 #include "terminal/screen_output.h"
 
 struct VTerm;

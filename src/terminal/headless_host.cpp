@@ -1,0 +1,44 @@
+#include "terminal/headless_host.h"
+
+namespace bbs {
+
+bool HeadlessHost::show(const ScreenRequest& request) {
+  render_update(shown, request, colour_mode, output);
+  return true;
+}
+
+bool HeadlessHost::bell() {
+  output += '\a';
+  return true;
+}
+
+KeyRead HeadlessHost::read_key(int, Keystroke& key) {
+  if (keys.empty()) return KeyRead::end_of_input;
+  key = keys.front();
+  keys.pop_front();
+  return KeyRead::key;
+}
+
+bool HeadlessHost::key_waiting() {
+  return !keys.empty();
+}
+
+void HeadlessHost::discard_pending_keys() {
+  keys.clear();
+}
+
+bool HeadlessHost::interactive() const {
+  return has_viewer;
+}
+
+HostEvent HeadlessHost::service(int, int) {
+  return HostEvent{};
+}
+
+void HeadlessHost::give_back(int cursor_row, int cursor_column) {
+  if (given_back) return;
+  given_back = true;
+  output += give_back_sequence(cursor_row, cursor_column);
+}
+
+}  // namespace bbs
