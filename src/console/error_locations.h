@@ -1,8 +1,13 @@
-// Where in the program a failure happened, as the error report shows it: a fixed code segment
-// and the offset of the failing step.
+// Where in the program a failure happened, as the error report shows it: the module name, a
+// fixed code segment and the offset of the failing step.
 #pragma once
 
+#include <string_view>
+
 namespace bbs {
+
+// The module name field of the error report: "QT-RM5" and two blanks.
+inline constexpr std::string_view kModuleName = "QT-RM5  ";
 
 // The first group of every location. The program has one code segment, so it never changes.
 inline constexpr int kCodeSegment = 0x1F2E;

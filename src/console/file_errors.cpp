@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "console/error_messages.h"
+
 namespace bbs {
 
 int file_error_number(int errno_value, int otherwise) {

@@ -5,6 +5,7 @@
 
 #include "console/answer_judging.h"
 #include "console/error_locations.h"
+#include "console/error_messages.h"
 #include "console/line_echo.h"
 #include "console/line_editor.h"
 #include "console/program_end.h"

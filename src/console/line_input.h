@@ -12,8 +12,6 @@
 
 namespace bbs {
 
-inline constexpr int kInputPastEndOfFile = 62;
-
 // Writes `prompt` at the cursor as it is (nothing after it) and reads lines from the keyboard
 // until one is accepted; returns its answer, with the cursor at column 1 of the row after the
 // line, hidden. Ctrl+C or Ctrl+Break ends the program after writing "*Break*"; redirected input

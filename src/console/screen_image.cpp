@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "console/error_locations.h"
+#include "console/error_messages.h"
 #include "console/file_errors.h"
 #include "console/file_lookup.h"
 #include "console/program_end.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/error_locations.h"
+#include "console/error_messages.h"
 #include "console/program_end.h"
 #include "terminal/host.h"
 

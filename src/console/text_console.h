@@ -30,12 +30,6 @@ struct TextConsole {
   const VideoBuffer& page() const { return memory.page; }
 };
 
-// The module name field of the error report: "QT-RM5" and two blanks.
-inline constexpr std::string_view kModuleName = "QT-RM5  ";
-
-// Error numbers the console raises.
-inline constexpr int kIllegalFunctionCall = 5;
-
 void clear_screen(TextConsole& console);
 void set_foreground(TextConsole& console, int foreground);
 void locate(TextConsole& console, int row, int column);
