@@ -262,7 +262,7 @@ class PromptLine {
 };
 
 // Types `keys` at the prompt line after line, as the prompt takes them: characters waiting
-// right behind a character key are entered with it, up to a group of kMaxCharacterGroup.
+// right behind a character key are entered with it (join_character_group).
 std::string prompt_failure(const std::deque<Keystroke>& keys) {
   HeadlessHost host;
   TextConsole console{host};
@@ -280,10 +280,7 @@ std::string prompt_failure(const std::deque<Keystroke>& keys) {
       std::string characters;
       if (binding_of(key).action == EditAction::enter_character) {
         characters += static_cast<char>(key.character);
-        while (characters.size() < kMaxCharacterGroup && next < keys.size() &&
-               binding_of(keys[next]).action == EditAction::enter_character) {
-          characters += static_cast<char>(keys[next++].character);
-        }
+        while (next < keys.size() && join_character_group(characters, keys[next])) ++next;
       }
       KeyOutcome outcome = KeyOutcome::editing;
       if (std::string failure = line.type(key, characters, outcome); !failure.empty()) {
@@ -302,12 +299,10 @@ std::string prompt_failure(const std::deque<Keystroke>& keys) {
   return {};
 }
 
-// Redirected input as the keyboard takes it: each byte one keystroke, line feeds dropped.
+// Redirected input as the keyboard takes it.
 std::deque<Keystroke> redirected_keys(std::span<const std::uint8_t> bytes) {
   std::deque<Keystroke> keys;
-  for (const std::uint8_t byte : bytes) {
-    if (byte != '\n') keys.push_back(character_key(byte));
-  }
+  decode_redirected_bytes(bytes, keys);
   return keys;
 }
 

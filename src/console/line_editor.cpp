@@ -175,6 +175,13 @@ KeyBinding binding_of(const Keystroke& key) {
   return keeps(EditAction::nothing);
 }
 
+bool join_character_group(std::string& group, const Keystroke& next) {
+  if (group.size() >= kMaxCharacterGroup) return false;
+  if (binding_of(next).action != EditAction::enter_character) return false;
+  group += static_cast<char>(next.character);
+  return true;
+}
+
 bool enter_characters(LineEdit& edit, std::string_view characters) {
   const std::size_t count = characters.size();
   const std::size_t new_length =

@@ -53,6 +53,12 @@ struct KeyBinding {
 // The one key table of the editor.
 KeyBinding binding_of(const Keystroke& key);
 
+// Characters typed ahead are entered together: a character key and the character keys waiting
+// right behind it, in order, kMaxCharacterGroup in all at most. Adds `next`, the key waiting
+// right behind `group`, to it and returns true when it belongs to the group; false, `group`
+// unchanged, when the group is full or `next` enters no character (the group ends before it).
+bool join_character_group(std::string& group, const Keystroke& next);
+
 // Enters `characters` at the cursor in the current mode and moves the cursor past them. A group
 // that would make the line longer than kMaxLineLength is refused whole: false, nothing changed.
 bool enter_characters(LineEdit& edit, std::string_view characters);

@@ -50,19 +50,18 @@ Keystroke next_key(TextConsole& console, Attempt& attempt) {
   return key;
 }
 
-// Characters typed ahead are entered together: `first` and those waiting right behind it, up
-// to a group of kMaxCharacterGroup. A key of another kind ends the group and is held back.
+// The group of characters entered with `first`: it and the character keys waiting right behind
+// it (see join_character_group). The key that ends the group is held back for the next read.
 std::string collect_group(TextConsole& console, Attempt& attempt, std::uint8_t first) {
   std::string group(1, static_cast<char>(first));
   Host& host = console.host;
-  while (group.size() < kMaxCharacterGroup && host.key_waiting()) {
+  while (host.key_waiting()) {
     Keystroke next;
     host.read_key(0, next);
-    if (binding_of(next).action != EditAction::enter_character) {
+    if (!join_character_group(group, next)) {
       attempt.held = next;
       break;
     }
-    group += static_cast<char>(next.character);
   }
   return group;
 }

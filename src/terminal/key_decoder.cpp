@@ -473,4 +473,10 @@ void flush_key_decoder(KeyDecoder& decoder, std::deque<Keystroke>& out) {
   decoder = KeyDecoder{};
 }
 
+void decode_redirected_bytes(std::span<const std::uint8_t> bytes, std::deque<Keystroke>& out) {
+  for (const std::uint8_t byte : bytes) {
+    if (byte != '\n') out.push_back(character_key(byte));
+  }
+}
+
 }  // namespace bbs

@@ -55,4 +55,9 @@ bool key_decoder_needs_more(const KeyDecoder& decoder);
 // starts a key of its own.
 void flush_key_decoder(KeyDecoder& decoder, std::deque<Keystroke>& out);
 
+// Redirected input comes from no terminal: each byte is one keystroke, never part of a key's
+// sequence. Carriage return is Enter, line feed gives no keystroke, and the other control bytes
+// act as their Ctrl keys. Appends the keystrokes of `bytes` to `out` in order.
+void decode_redirected_bytes(std::span<const std::uint8_t> bytes, std::deque<Keystroke>& out);
+
 }  // namespace bbs

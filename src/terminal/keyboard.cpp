@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <span>
 
 #include "terminal/signals.h"
@@ -16,13 +17,6 @@ namespace {
 // sequence in one write, so the rest comes at once (over SSH within a round trip); a lone Esc
 // is one that nothing follows within this time.
 constexpr int kRestOfKeyWaitMs = 50;
-
-// Redirected input: each byte is one keystroke. Carriage return is Enter, line feed does
-// nothing, and other control bytes act as their Ctrl keys.
-void take_byte(Keyboard& keyboard, unsigned char byte) {
-  if (byte == '\n') return;
-  keyboard.queue.push_back(character_key(byte));
-}
 
 enum class Fill { bytes, nothing, interrupted, ended };
 
@@ -47,18 +41,18 @@ Fill fill(Keyboard& keyboard, int timeout_ms) {
     clear_signal_arrivals();
     return Fill::interrupted;
   }
-  unsigned char buffer[256];
+  std::uint8_t buffer[256];
   const ssize_t n = read(keyboard.fd, buffer, sizeof buffer);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return Fill::interrupted;
     return end_input(keyboard);  // EIO and the like: the terminal has hung up
   }
   if (n == 0) return end_input(keyboard);
-  const std::span<const unsigned char> bytes(buffer, static_cast<std::size_t>(n));
+  const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
   if (keyboard.is_terminal) {
     decode_keys(keyboard.decoder, bytes, keyboard.queue);
   } else {
-    for (const unsigned char byte : bytes) take_byte(keyboard, byte);
+    decode_redirected_bytes(bytes, keyboard.queue);
   }
   return Fill::bytes;
 }
