@@ -5,7 +5,7 @@
 
 #include "lower_bound.h"
 #include "show/marquee.h"
-#include "terminal/update_cost.h"
+#include "update_cost.h"
 
 namespace bbs::bench {
 

@@ -13,7 +13,7 @@ namespace bbs::bench {
 
 // The lower bounds of each update of the script, in order.
 struct UpdateBounds {
-  // The program's own (terminal/update_cost.h), from the cursor and pen where the program's
+  // The run-by-run bound of update_cost.h, from the cursor and pen where the program's
   // renderer leaves them; the first page counts every cell.
   std::vector<long long> program;
   // The stricter one of lower_bound.h.

@@ -1,4 +1,4 @@
-// A stricter lower bound than the program's own (terminal/update_cost.h): the fewest bytes any
+// A stricter lower bound than update_cost.h's run-by-run one: the fewest bytes any
 // cell-by-cell renderer could send for an update. Beside the changed cells' UTF-8 and the
 // shortest SGR changes it takes the cheapest way to each run of changed cells among more moves
 // (backspaces, line feeds, rewriting the unchanged cells in between), and a full erase where

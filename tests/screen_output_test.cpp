@@ -13,7 +13,7 @@
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
 #include "terminal/glyphs.h"
-#include "terminal/update_cost.h"
+#include "update_cost.h"
 
 namespace bbs {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/update_cost.h"
+#include "update_cost.h"
 
 #include <gtest/gtest.h>
 

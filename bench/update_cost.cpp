@@ -1,4 +1,4 @@
-#include "terminal/update_cost.h"
+#include "update_cost.h"
 
 #include <algorithm>
 #include <string>
