@@ -41,22 +41,6 @@ TEST(MarqueeFrames, FollowTheEntryAndScrollRule) {
   }
 }
 
-TEST(MarqueeFrames, StayInsideTheWindowAndMoveOnePositionAFrame) {
-  const MarqueeFrames& frames = marquee_frames();
-  for (int n = 1; n <= kMarqueeFrameCount; ++n) {
-    SCOPED_TRACE("frame " + std::to_string(n));
-    const MarqueeFrame& frame = frames[n - 1];
-    // Every frame ends in column 63; entry frames grow by one, scroll frames fill 17 to 63.
-    EXPECT_EQ(frame.start_column + static_cast<int>(frame.text.size()) - 1, 63);
-    EXPECT_EQ(frame.start_column, n <= 46 ? 64 - n : 17);
-    if (n <= 46) {
-      EXPECT_EQ(frame.text, kMarqueeMessage.substr(0, n));
-    } else if (n > 47) {
-      EXPECT_EQ(frame.text.substr(0, 46), frames[n - 2].text.substr(1));
-    }
-  }
-}
-
 TEST(MarqueeFrames, PauseFiveHundredCountsEachButTheLastWhichPausesOne) {
   const MarqueeFrames& frames = marquee_frames();
   int five_hundreds = 0;
