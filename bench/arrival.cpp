@@ -30,8 +30,8 @@ int dos_colour(const VTermColor& colour, bool foreground) {
     return found == kNearest256.end() ? -1 : static_cast<int>(found - kNearest256.begin());
   }
   const Rgb rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
-  const auto* found = std::find(kVgaPalette.begin(), kVgaPalette.end(), rgb);
-  return found == kVgaPalette.end() ? -1 : static_cast<int>(found - kVgaPalette.begin());
+  const auto* found = std::find(kTextModePalette.begin(), kTextModePalette.end(), rgb);
+  return found == kTextModePalette.end() ? -1 : static_cast<int>(found - kTextModePalette.begin());
 }
 
 }  // namespace

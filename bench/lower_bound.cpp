@@ -26,7 +26,7 @@ int colour_parameter_bytes(int colour, bool foreground, ColourMode mode) {
     case ColourMode::palette256:
       return 5 + digits(kNearest256[colour]);  // 38;5;n
     case ColourMode::truecolor: {
-      const Rgb& c = kVgaPalette[colour];
+      const Rgb& c = kTextModePalette[colour];
       return 5 + digits(c.red) + 1 + digits(c.green) + 1 + digits(c.blue);  // 38;2;r;g;b
     }
   }

@@ -27,9 +27,9 @@ void append_colour(std::string& out, int colour, bool foreground, ColourMode mod
       break;
     case ColourMode::truecolor:
       out += foreground ? "38;2;" : "48;2;";
-      out += std::to_string(kVgaPalette[colour].red) + ';' +
-             std::to_string(kVgaPalette[colour].green) + ';' +
-             std::to_string(kVgaPalette[colour].blue);
+      out += std::to_string(kTextModePalette[colour].red) + ';' +
+             std::to_string(kTextModePalette[colour].green) + ';' +
+             std::to_string(kTextModePalette[colour].blue);
       break;
   }
 }

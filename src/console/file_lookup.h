@@ -1,5 +1,5 @@
-// Opening a file of the working directory by name without regard to letter case, as the old
-// system's upper-cased names did, on a file system that tells the cases apart.
+// Opening a file of the working directory by name without regard to letter case, so "plax.bin"
+// is found as "PLAX.BIN" or "Plax.Bin" too, on a file system that tells the cases apart.
 #pragma once
 
 #include <string>

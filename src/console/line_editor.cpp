@@ -81,7 +81,7 @@ KeyBinding binding_of_byte(std::uint8_t byte) {
   }
 }
 
-// Alt with a letter, a digit, '-' or '=' is a key the old keyboard knew: it sounds the bell.
+// Alt with a letter, a digit, '-' or '=' sounds the bell; Alt with any other key does nothing.
 bool is_alt_key_with_bell(std::uint8_t character) {
   return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
          (character >= '0' && character <= '9') || character == '-' || character == '=';

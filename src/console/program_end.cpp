@@ -15,7 +15,8 @@ namespace {
 constexpr int kStatusNormal = 0;
 constexpr int kStatusError = 1;
 
-// The short delay before the key wait: the old report's 200 x 1000 empty steps, as a sleep.
+// The short delay before the key wait: 200 ms, slept rather than counted out, so the process
+// stays idle meanwhile.
 constexpr long kReportDelayNanoseconds = 200'000'000;
 
 void carriage_return_line_feed(TextConsole& console) {

@@ -1,4 +1,4 @@
-// The ways the program ends. Each gives the terminal back and exits; none returns.
+// The ways the program ends. Each gives the host back and exits; none returns.
 #pragma once
 
 #include <string>
@@ -11,17 +11,17 @@ namespace bbs {
 [[noreturn]] void end_program(TextConsole& console);
 
 // The one way a failure ends the program: the numbered message with the module name and the
-// failing step's location, the key wait when both standard input and output are terminals,
-// then the terminal given back and status 1.
+// failing step's location, the key wait when the host is interactive (for the terminal: standard
+// input and output both terminals), then the host given back and status 1.
 [[noreturn]] void fatal_error_report(TextConsole& console, int error_number, int location);
 
 // The break key at the prompt: ends as the error report ends from its key wait on, status 0.
 [[noreturn]] void break_program(TextConsole& console);
 
-// A termination signal from outside: the terminal given back, then the end by that signal.
+// A termination signal from outside: the host given back, then the end by that signal.
 [[noreturn]] void end_by_signal(TextConsole& console, int signal_number);
 
-// The terminal has gone away: the modes given back, nothing more written, status 1.
+// The host has gone away: given back without writing anything more to it, status 1.
 [[noreturn]] void end_terminal_gone(TextConsole& console);
 
 // The report's text after its first carriage return + line feed, without the one after it:

@@ -41,8 +41,8 @@ struct VideoBuffer {
 };
 static_assert(sizeof(VideoBuffer) == kPageBytes);
 
-// Display memory as the colour adapter had it: 32 KiB, the visible page first and the hidden pages
-// after it. A screen image longer than one page spills into the hidden pages and is never shown.
+// Display memory: 32 KiB, the visible page first and the hidden pages after it. A screen image
+// longer than one page spills into the hidden pages and is never shown.
 inline constexpr std::size_t kDisplayMemoryBytes = 32 * 1024;
 
 struct DisplayMemory {

@@ -1,5 +1,5 @@
-// The 16 text-mode colours as terminals are sent them: the VGA palette, the nearest colours of
-// the xterm 256-colour palette, and the order of the 8 basic SGR colours.
+// The 16 text-mode colours as terminals are sent them: the standard text-mode palette, the
+// nearest colours of the xterm 256-colour palette, and the order of the 8 basic SGR colours.
 #pragma once
 
 #include <array>
@@ -12,8 +12,8 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// The standard VGA text palette, by colour number.
-inline constexpr std::array<Rgb, 16> kVgaPalette = {{
+// The standard text-mode palette, by colour number 0-15.
+inline constexpr std::array<Rgb, 16> kTextModePalette = {{
     {0x00, 0x00, 0x00},
     {0x00, 0x00, 0xAA},
     {0x00, 0xAA, 0x00},

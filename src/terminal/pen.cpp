@@ -28,7 +28,7 @@ void append_colour(std::string& out, int colour, bool foreground, ColourMode mod
       append_number(out, kNearest256[colour]);
       break;
     case ColourMode::truecolor: {
-      const Rgb& c = kVgaPalette[colour];
+      const Rgb& c = kTextModePalette[colour];
       out += foreground ? "38;2;" : "48;2;";
       append_number(out, c.red);
       out += ';';

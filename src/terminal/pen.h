@@ -7,8 +7,8 @@
 
 namespace bbs {
 
-// How colours are sent: the VGA palette exactly, the nearest of the 256-colour palette, or the
-// 16 ANSI colours.
+// How colours are sent: the text-mode palette exactly, the nearest of the 256-colour palette, or
+// the 16 ANSI colours.
 enum class ColourMode { ansi16, palette256, truecolor };
 
 // What the terminal's pen is known to be.
