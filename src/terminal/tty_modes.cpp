@@ -8,7 +8,7 @@ namespace bbs {
 bool take_over_tty(int fd, TtyModes& modes) {
   termios current{};
   if (tcgetattr(fd, &current) != 0) return false;
-  modes.original = current;
+  modes.as_found = current;
   modes.saved = true;
   termios raw = current;
   // Keys are read one by one as typed, unseen: Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z reach
@@ -25,7 +25,7 @@ bool take_over_tty(int fd, TtyModes& modes) {
 
 void give_back_tty(int fd, const TtyModes& modes) {
   if (!modes.saved) return;
-  while (tcsetattr(fd, TCSANOW, &modes.original) != 0) {
+  while (tcsetattr(fd, TCSANOW, &modes.as_found) != 0) {
     if (errno != EINTR) return;
   }
 }

@@ -8,7 +8,7 @@ namespace bbs {
 
 struct TtyModes {
   bool saved = false;
-  termios original{};
+  termios as_found{};  // the modes before the take-over
 };
 
 // Saves the modes of the terminal on `fd` and switches it to raw input. False if `fd` is no
