@@ -9,6 +9,13 @@ namespace bbs {
 
 std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& after, ColourMode mode,
                                const CursorPlace& cursor, const Pen& pen, int rows, int columns) {
+  return update_lower_bound(before, after, TerminalProfile{.colours = mode}, cursor, pen, rows,
+                            columns);
+}
+
+std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& after,
+                               const TerminalProfile& profile, const CursorPlace& cursor,
+                               const Pen& pen, int rows, int columns) {
   std::size_t bytes = 0;
   CursorPlace place = cursor;
   Pen current = pen;
@@ -21,15 +28,11 @@ std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& aft
       if (before.at(row, column) == cell) continue;
       sequence.clear();
       // Inside a run the cursor already stands on the cell, and the move costs nothing.
-      place = append_cursor_move(sequence, place, row, column);
-      append_pen_change(sequence, current, cell.attribute, mode);
+      place = append_cursor_move(sequence, place, row, column, profile.family);
+      append_pen_change(sequence, current, cell.attribute, profile);
       current = Pen{.known = true, .attribute = cell.attribute};
-      bytes += sequence.size() + glyph_utf8(cell.character).size();
-      if (column >= columns) {
-        place.pending_wrap = true;
-      } else {
-        ++place.column;
-      }
+      bytes += sequence.size() + glyph_bytes(cell.character, profile.characters).size();
+      place = cursor_after_glyph(place, columns, profile.family);
     }
   }
   return bytes;
@@ -37,7 +40,12 @@ std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& aft
 
 std::size_t update_lower_bound(const TerminalShown& shown, const VideoBuffer& after,
                                ColourMode mode) {
-  return update_lower_bound(shown.page, after, mode, shown.cursor, shown.pen, shown.rows,
+  return update_lower_bound(shown, after, TerminalProfile{.colours = mode});
+}
+
+std::size_t update_lower_bound(const TerminalShown& shown, const VideoBuffer& after,
+                               const TerminalProfile& profile) {
+  return update_lower_bound(shown.page, after, profile, shown.cursor, shown.pen, shown.rows,
                             shown.columns);
 }
 

@@ -21,9 +21,16 @@ std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& aft
                                const CursorPlace& cursor, const Pen& pen, int rows = kRows,
                                int columns = kColumns);
 
+// The same for a terminal of any profile: its glyph bytes, cursor moves and colours.
+std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& after,
+                               const TerminalProfile& profile, const CursorPlace& cursor,
+                               const Pen& pen, int rows = kRows, int columns = kColumns);
+
 // The same for an update from what `shown` records (page, cursor, pen and terminal size) to
 // `after`; `shown` must hold a drawn page (valid).
 std::size_t update_lower_bound(const TerminalShown& shown, const VideoBuffer& after,
                                ColourMode mode);
+std::size_t update_lower_bound(const TerminalShown& shown, const VideoBuffer& after,
+                               const TerminalProfile& profile);
 
 }  // namespace bbs

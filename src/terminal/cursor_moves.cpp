@@ -2,8 +2,8 @@
 //   CSI r;c H         CUP, cursor to row r, column c ("CSI H" the top-left, "CSI r H" column 1)
 //   CSI n A / B       CUU / CUD, n rows up / down
 //   CSI n C / D       CUF / CUB, n columns right / left
-//   CSI c G           CHA, to column c of the same row
-//   CSI r d           VPA, to row r in the same column
+//   CSI c G           CHA, to column c of the same row (not to a BBS terminal)
+//   CSI r d           VPA, to row r in the same column (not to a BBS terminal)
 //   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
 #include "terminal/cursor_moves.h"
 
@@ -36,16 +36,20 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 
 // The shortest move within the column, keeping the column (CUU, CUD or VPA). Line feeds are no
 // such move: the terminal's line discipline usually turns each into CR LF (ONLCR).
-std::string vertical_move(int from, int to) {
+std::string vertical_move(int from, int to, TerminalFamily family) {
   if (from == to) return {};
-  return shorter(to < from ? csi(from - to, 'A') : csi(to - from, 'B'), csi(to, 'd'));
+  std::string relative = to < from ? csi(from - to, 'A') : csi(to - from, 'B');
+  if (family == TerminalFamily::ansi_bbs) return relative;
+  return shorter(relative, csi(to, 'd'));
 }
 
 // The shortest move within the row, keeping the row (CR, CHA, CUF or CUB).
-std::string horizontal_move(int from, int to) {
+std::string horizontal_move(int from, int to, TerminalFamily family) {
   if (from == to) return {};
   if (to == 1) return "\r";
-  return shorter(csi(to, 'G'), to > from ? csi(to - from, 'C') : csi(from - to, 'D'));
+  std::string relative = to > from ? csi(to - from, 'C') : csi(from - to, 'D');
+  if (family == TerminalFamily::ansi_bbs) return relative;
+  return shorter(csi(to, 'G'), relative);
 }
 
 // Moves written one after the other. (Appending, rather than operator+, also keeps GCC 12's
@@ -59,28 +63,39 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
 
 }  // namespace
 
-CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column) {
+CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
+                               TerminalFamily family) {
   const CursorPlace there{.known = true, .row = row, .column = column};
   if (from.known && !from.pending_wrap && from.row == row && from.column == column) return there;
   std::string best = absolute_move(row, column);
   if (from.known && !from.pending_wrap) {
     // Vertical and horizontal moves leave each other's coordinate alone: the best of each adds up.
-    best =
-        shorter(best, joined(vertical_move(from.row, row), horizontal_move(from.column, column)));
+    best = shorter(best, joined(vertical_move(from.row, row, family),
+                                horizontal_move(from.column, column, family)));
   }
   // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
   // whether or not the line discipline adds a CR of its own. Not in column 1 itself, on a
   // terminal one column wide: there it leaves the cursor where it is, and some terminals then go
   // on waiting to wrap, so only CUP is sure to end the wait.
   if (from.known && !(from.pending_wrap && from.column == 1)) {
-    const std::string across = horizontal_move(1, column);
-    best = shorter(best, joined("\r", vertical_move(from.row, row), across));
+    const std::string across = horizontal_move(1, column, family);
+    best = shorter(best, joined("\r", vertical_move(from.row, row, family), across));
     if (row > from.row) {
       best = shorter(best, joined("\r", std::string(row - from.row, '\n'), across));
     }
   }
   out += best;
   return there;
+}
+
+CursorPlace cursor_after_glyph(const CursorPlace& at, int columns, TerminalFamily family) {
+  CursorPlace after = at;
+  if (at.column < columns) {
+    ++after.column;
+  } else if (family == TerminalFamily::xterm) {
+    after.pending_wrap = true;
+  }
+  return after;
 }
 
 }  // namespace bbs

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "terminal/terminal_profile.h"
+
 namespace bbs {
 
 // The terminal's cursor as the bytes sent so far left it.
@@ -19,7 +21,15 @@ struct CursorPlace {
 
 // Appends the shortest bytes that take the cursor from `from` to (row, column), which must lie
 // on the terminal (1-based), and returns where it then stands. Nothing is appended when it is
-// there already. Moves down by line feed never scroll, since the target row is on screen.
-CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column);
+// there already. Moves down by line feed never scroll, since the target row is on screen. A BBS
+// terminal is sent only the moves ANSI-BBS has: CUP, CUU, CUD, CUF, CUB, CR and LF.
+CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
+                               TerminalFamily family = TerminalFamily::xterm);
+
+// Where the cursor stands after a glyph is written from `at` on a terminal `columns` wide: the
+// next column, or in the last column: waiting there to wrap (xterm), or simply there (a BBS
+// terminal with autowrap off).
+CursorPlace cursor_after_glyph(const CursorPlace& at, int columns,
+                               TerminalFamily family = TerminalFamily::xterm);
 
 }  // namespace bbs

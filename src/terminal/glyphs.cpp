@@ -34,11 +34,24 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,
 };
 
+// What the control bytes 0x00-0x1F are sent as in code page 437: a printable look-alike, or a
+// space.
+constexpr std::array<std::uint8_t, 32> kLowStandIns = {
+    ' ',  ' ', ' ',  ' ', ' ',  ' ', ' ',  0xF9,  // 07 bullet
+    0xDB, 'o', 0xDB, ' ', ' ',  ' ', ' ',  '*',   // 08 09 0A inverse bullet, circle; 0F sun
+    '>',  '<', '|',  '!', ' ',  ' ', 0xDC, '|',   // 10 11 triangles, 12 13, 16 bar, 17
+    '^',  'v', '>',  '<', 0xC0, '-', '^',  'v',   // arrows, 1C right angle, 1D, 1E 1F triangles
+};
+
 struct GlyphTable {
   std::array<std::string, 256> utf8;
+  std::array<std::string, 256> cp437;
   GlyphTable() {
-    for (int i = 0; i < 256; ++i)
-      utf8[i] = encode_utf8(glyph_code_point(static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 256; ++i) {
+      const auto character = static_cast<std::uint8_t>(i);
+      utf8[i] = encode_utf8(glyph_code_point(character));
+      cp437[i] = std::string(1, static_cast<char>(cp437_byte_sent(character)));
+    }
   }
 };
 
@@ -78,6 +91,17 @@ char32_t glyph_code_point(std::uint8_t character) {
 
 std::string_view glyph_utf8(std::uint8_t character) {
   return glyph_table().utf8[character];
+}
+
+std::uint8_t cp437_byte_sent(std::uint8_t character) {
+  if (character < 0x20) return kLowStandIns[character];
+  if (character == 0x7F || character == 0xFF) return ' ';
+  return character;
+}
+
+std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters) {
+  const GlyphTable& table = glyph_table();
+  return characters == CharacterSet::cp437 ? table.cp437[character] : table.utf8[character];
 }
 
 std::optional<std::uint8_t> cp437_from_code_point(char32_t code_point) {

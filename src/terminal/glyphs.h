@@ -7,12 +7,27 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/terminal_profile.h"
+
 namespace bbs {
 
 // The glyph of a character byte, as UTF-8. 0x00 and 0xFF are shown as a blank, and the control
 // bytes 0x01-0x1F and 0x7F as their text-screen graphics, so no byte ever reaches the terminal
 // as a control character.
 std::string_view glyph_utf8(std::uint8_t character);
+
+// The byte a terminal that takes code page 437 is sent for a character byte: the byte itself
+// for 0x20-0x7E and 0x80-0xFE, a space for 0x00 and 0xFF. The control bytes 0x01-0x1F and 0x7F
+// cannot go as they are (BEL, BS, HT, LF, CR and ESC act, and what the others do differs from
+// terminal to terminal): each is sent as a printable glyph that looks like its graphic (an arrow
+// as < > ^ v, a bullet as 0xF9, the inverse bullets as a full block), or a space where code page
+// 437 has none like it (the faces, suits, notes, the male and female signs, the pilcrow and
+// section signs, the house).
+std::uint8_t cp437_byte_sent(std::uint8_t character);
+
+// The bytes a terminal is sent for a character byte in a character set: its UTF-8 glyph, or the
+// one byte of `cp437_byte_sent`.
+std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters);
 
 // The Unicode code point the screen shows for a character byte (0x00 and 0xFF give U+0020).
 char32_t glyph_code_point(std::uint8_t character);

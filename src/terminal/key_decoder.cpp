@@ -40,6 +40,18 @@
 //     ECMA-48 makes it an intermediate byte; no key sends '$' as a true intermediate.
 //   - The keypad's application-mode forms (SS3 j-y, SS3 M) are dropped: the keypad is never
 //     switched to that mode.
+//
+// A BBS terminal (the ANSI-BBS family) sends SyncTERM's keys, which differ from xterm's in a few
+// places; everything above holds for it too, but:
+//
+//   End Insert           CSI K / CSI @
+//   PgUp PgDn            CSI V / CSI U
+//   Delete               byte 127 (Backspace is byte 8 alone)
+//   F1-F12 and Home, arrows, Shift+Tab as above: CSI 11~-15~, 17~-21~, 23~, 24~, with ;2 Shift,
+//                        ;3 Alt, ;5 Ctrl before the ~; CSI H; CSI A-D; CSI Z
+//
+// In code page 437 (a BBS terminal's usual character set) a byte 0x80-0xFF is the character of
+// that byte, not part of UTF-8; Alt with one is `Key::other`.
 
 #include "terminal/key_decoder.h"
 
@@ -69,10 +81,18 @@ Keystroke other_key() {
   return named_key(Key::other);
 }
 
+// Back between keys, the terminal's family and character set kept.
+void start_afresh(KeyDecoder& decoder) {
+  decoder = KeyDecoder{.family = decoder.family, .characters = decoder.characters};
+}
+
 // A byte below 0x80 typed on its own.
-Keystroke ascii_key(std::uint8_t byte) {
+Keystroke ascii_key(const KeyDecoder& decoder, std::uint8_t byte) {
   if (byte == 0) return named_key(Key::ctrl_2);
-  if (byte == 0x7F) return character_key(kBackspace);
+  if (byte == 0x7F) {
+    return decoder.family == TerminalFamily::ansi_bbs ? named_key(Key::delete_key)
+                                                      : character_key(kBackspace);
+  }
   return character_key(byte);
 }
 
@@ -197,9 +217,27 @@ std::optional<Keystroke> numbered_key(int number, Modifiers modifiers) {
   return std::nullopt;
 }
 
+// The keys SyncTERM names by the final letter of a CSI sequence where xterm has none.
+std::optional<Keystroke> bbs_lettered_key(std::uint8_t final, Modifiers modifiers) {
+  switch (final) {
+    case 'K':
+      return navigation_key(Key::end, modifiers);
+    case 'V':
+      return navigation_key(Key::page_up, modifiers);
+    case 'U':
+      return navigation_key(Key::page_down, modifiers);
+    default:
+      return std::nullopt;
+  }
+}
+
 // The keys named by the final letter of a CSI or SS3 sequence.
-std::optional<Keystroke> lettered_key(std::uint8_t introducer, std::uint8_t final,
+std::optional<Keystroke> lettered_key(const KeyDecoder& decoder, std::uint8_t final,
                                       Modifiers modifiers) {
+  const std::uint8_t introducer = decoder.introducer;
+  if (decoder.family == TerminalFamily::ansi_bbs && introducer == '[') {
+    if (std::optional<Keystroke> key = bbs_lettered_key(final, modifiers)) return key;
+  }
   switch (final) {
     case 'A':
     case 'B':
@@ -235,6 +273,10 @@ std::optional<Keystroke> sequence_key(const KeyDecoder& decoder, std::uint8_t fi
   const int first = decoder.parameters[0];
   const int second = decoder.parameters[1];
   Modifiers modifiers;
+  if (decoder.family == TerminalFamily::ansi_bbs && decoder.introducer == '[' && final == '@' &&
+      decoder.parameter_count == 0) {
+    return navigation_key(Key::insert, Modifiers{.alt = decoder.alt_prefix});
+  }
   const bool numbered = final == '~' || final == '^' || final == '$' || final == '@';
   if (decoder.introducer == '[' && numbered) {
     if (!modifiers_from_parameter(second, modifiers)) return std::nullopt;
@@ -253,11 +295,11 @@ std::optional<Keystroke> sequence_key(const KeyDecoder& decoder, std::uint8_t fi
   }
   if (!modifiers_from_parameter(modifier, modifiers)) return std::nullopt;
   modifiers.alt = modifiers.alt || decoder.alt_prefix;
-  return lettered_key(decoder.introducer, final, modifiers);
+  return lettered_key(decoder, final, modifiers);
 }
 
 void begin_sequence(KeyDecoder& decoder, std::uint8_t introducer, bool alt) {
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
   decoder.state = DecoderState::sequence;
   decoder.introducer = introducer;
   decoder.alt_prefix = alt;
@@ -270,7 +312,7 @@ bool is_utf8_lead(std::uint8_t byte) {
 // Starts a character of several UTF-8 bytes; a byte that cannot begin one is dropped.
 void begin_utf8(KeyDecoder& decoder, std::uint8_t lead) {
   const bool alt = decoder.alt_prefix;
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
   if (lead >= 0xC2 && lead <= 0xDF) {
     decoder.code_point = lead & 0x1F;
     decoder.utf8_remaining = 1;
@@ -294,7 +336,9 @@ void decode_in_ground(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystro
   if (byte == kEsc) {
     decoder.state = DecoderState::escape;
   } else if (byte < 0x80) {
-    out.push_back(ascii_key(byte));
+    out.push_back(ascii_key(decoder, byte));
+  } else if (decoder.characters == CharacterSet::cp437) {
+    out.push_back(character_key(byte));
   } else {
     begin_utf8(decoder, byte);
   }
@@ -302,7 +346,7 @@ void decode_in_ground(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystro
 
 // Drops what was read of an unfinished key and takes `byte` as the start of a new one.
 void restart_with(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystroke>& out) {
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
   decode_in_ground(decoder, byte, out);
 }
 
@@ -316,13 +360,16 @@ void decode_after_escape(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keys
     restart_with(decoder, byte, out);
   } else if (byte < 0x80) {
     out.push_back(alt_key(byte));
-    decoder = KeyDecoder{};
+    start_afresh(decoder);
+  } else if (decoder.characters == CharacterSet::cp437) {
+    out.push_back(other_key());  // Alt with a code page 437 character
+    start_afresh(decoder);
   } else if (is_utf8_lead(byte)) {
     decoder.alt_prefix = true;
     begin_utf8(decoder, byte);
   } else {
     out.push_back(kEscKey);  // a stray byte after a lone Esc is dropped, the Esc kept
-    decoder = KeyDecoder{};
+    start_afresh(decoder);
   }
 }
 
@@ -333,7 +380,7 @@ void decode_after_escape_escape(KeyDecoder& decoder, std::uint8_t byte,
     return;
   }
   out.push_back(kEscKey);
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
   decoder.state = DecoderState::escape;
   decode_after_escape(decoder, byte, out);
 }
@@ -364,7 +411,7 @@ void add_parameter_byte(KeyDecoder& decoder, std::uint8_t byte) {
 
 void finish_sequence(KeyDecoder& decoder, std::uint8_t final, std::deque<Keystroke>& out) {
   if (const std::optional<Keystroke> key = sequence_key(decoder, final)) out.push_back(*key);
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
 }
 
 void decode_in_sequence(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystroke>& out) {
@@ -399,7 +446,7 @@ void decode_linux_function(KeyDecoder& decoder, std::uint8_t byte, std::deque<Ke
   if (byte >= 'A' && byte <= 'E') {
     out.push_back(function_key(byte - 'A' + 1, Modifiers{.alt = decoder.alt_prefix}));
   }
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
 }
 
 void decode_in_utf8(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystroke>& out) {
@@ -413,7 +460,7 @@ void decode_in_utf8(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystroke
   const bool valid = code_point >= decoder.utf8_minimum && code_point <= 0x10FFFF &&
                      !(code_point >= 0xD800 && code_point <= 0xDFFF);
   if (valid) out.push_back(typed_character(code_point, decoder.alt_prefix));
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
 }
 
 void decode_byte(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystroke>& out) {
@@ -441,10 +488,18 @@ void decode_byte(KeyDecoder& decoder, std::uint8_t byte, std::deque<Keystroke>& 
 
 }  // namespace
 
+KeyDecoder key_decoder_for(const TerminalProfile& profile) {
+  return KeyDecoder{.family = profile.family, .characters = profile.characters};
+}
+
 DecodeStatus decode_keys(KeyDecoder& decoder, std::span<const std::uint8_t> bytes,
                          std::deque<Keystroke>& out) {
   for (const std::uint8_t byte : bytes) decode_byte(decoder, byte, out);
   return key_decoder_needs_more(decoder) ? DecodeStatus::need_more : DecodeStatus::complete;
+}
+
+void reset_key_decoder(KeyDecoder& decoder) {
+  start_afresh(decoder);
 }
 
 bool key_decoder_needs_more(const KeyDecoder& decoder) {
@@ -470,7 +525,7 @@ void flush_key_decoder(KeyDecoder& decoder, std::deque<Keystroke>& out) {
     default:
       break;  // an unfinished sequence or character is dropped
   }
-  decoder = KeyDecoder{};
+  start_afresh(decoder);
 }
 
 void decode_redirected_bytes(std::span<const std::uint8_t> bytes, std::deque<Keystroke>& out) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "terminal/keystroke.h"
+#include "terminal/terminal_profile.h"
 
 namespace bbs {
 
@@ -21,8 +22,11 @@ enum class DecoderState : std::uint8_t {
   utf8,            // inside a character of several UTF-8 bytes
 };
 
-// What the decoder holds between calls: the part of a key read so far.
+// What the decoder holds between calls: the part of a key read so far, and the kind of
+// terminal the bytes come from.
 struct KeyDecoder {
+  TerminalFamily family = TerminalFamily::xterm;  // whose keys: xterm's or SyncTERM's
+  CharacterSet characters = CharacterSet::utf8;   // how typed characters arrive
   DecoderState state = DecoderState::ground;
   bool alt_prefix = false;        // an extra ESC came before the sequence being read (Alt)
   std::uint8_t introducer = 0;    // '[' (CSI) or 'O' (SS3) of the sequence being read
@@ -42,12 +46,18 @@ enum class DecodeStatus : std::uint8_t {
   need_more,  // the last bytes begin a key that later bytes may finish
 };
 
+// A decoder between keys for the keys and typed characters of a terminal of `profile`.
+KeyDecoder key_decoder_for(const TerminalProfile& profile);
+
 // Decodes `bytes`, appending the keystrokes they finish to `out` in order.
 DecodeStatus decode_keys(KeyDecoder& decoder, std::span<const std::uint8_t> bytes,
                          std::deque<Keystroke>& out);
 
 // True while the decoder holds the start of a key that more bytes may finish.
 bool key_decoder_needs_more(const KeyDecoder& decoder);
+
+// Drops what was read of an unfinished key; the family and character set stay.
+void reset_key_decoder(KeyDecoder& decoder);
 
 // The short wait for the rest of a key has run out. A lone ESC becomes the Esc key
 // (`character_key(27)`); ESC [ and ESC O become Alt+[ and Alt+O; any other unfinished sequence

@@ -97,7 +97,7 @@ KeyRead read_key(Keyboard& keyboard, int timeout_ms, Keystroke& key) {
 
 void discard_pending_keys(Keyboard& keyboard) {
   keyboard.queue.clear();
-  keyboard.decoder = KeyDecoder{};
+  reset_key_decoder(keyboard.decoder);
   if (keyboard.is_terminal) tcflush(keyboard.fd, TCIFLUSH);
 }
 

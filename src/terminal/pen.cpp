@@ -1,10 +1,14 @@
 // Sequences this file sends (CSI = ESC [):
 //   CSI Ps;...;Ps m   SGR: 0 reset; 5 / 25 blink on / off;
 //                     ansi16: 30-37 / 90-97 foreground, 40-47 background;
-//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b.
+//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b;
+//                     a BBS terminal: 1 bold (bright foreground) and 5 blink on, 30-37
+//                     foreground, 40-47 background, and nothing else: bold and blink are
+//                     ended by a reset, since a BBS terminal need not know 22 and 25.
 #include "terminal/pen.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "page/video_buffer.h"
@@ -65,16 +69,52 @@ std::string changed_parts(const Pen& from, std::uint8_t attribute, ColourMode mo
   return params;
 }
 
+// The same with brightness as bold: bold and blink are only ever turned on, so a change that
+// needs either turned off has no parameters without a reset (none is returned).
+std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attribute) {
+  const bool bright = foreground_of(attribute) >= 8;
+  const bool was_bright = !from.reset && foreground_of(from.attribute) >= 8;
+  const bool blink = blinks(attribute);
+  const bool was_blinking = !from.reset && blinks(from.attribute);
+  if ((was_bright && !bright) || (was_blinking && !blink)) return std::nullopt;
+  std::string params;
+  auto add = [&params](int parameter) {
+    if (!params.empty()) params += ';';
+    append_number(params, parameter);
+  };
+  if (bright && !was_bright) add(1);
+  if (blink && !was_blinking) add(5);
+  if (from.reset || (foreground_of(attribute) & 7) != (foreground_of(from.attribute) & 7)) {
+    add(30 + kSgrColourOf[foreground_of(attribute) & 7]);
+  }
+  if (from.reset || background_of(attribute) != background_of(from.attribute)) {
+    add(40 + kSgrColourOf[background_of(attribute)]);
+  }
+  return params;
+}
+
+std::optional<std::string> changed_parts_for(const Pen& from, std::uint8_t attribute,
+                                             const TerminalProfile& profile) {
+  if (profile.family == TerminalFamily::ansi_bbs) return changed_parts_bold(from, attribute);
+  return changed_parts(from, attribute, profile.colours);
+}
+
 }  // namespace
 
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode) {
+  append_pen_change(out, from, attribute, TerminalProfile{.colours = mode});
+}
+
+void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
+                       const TerminalProfile& profile) {
   if (pen_holds(from, attribute)) return;
   // A reset in front sets everything; it also wins where "25" (blink off) would go with a change
   // of both colours.
-  std::string params = "0;" + changed_parts(Pen{.known = true, .reset = true}, attribute, mode);
+  std::string params =
+      "0;" + changed_parts_for(Pen{.known = true, .reset = true}, attribute, profile).value();
   if (from.known) {
-    std::string delta = changed_parts(from, attribute, mode);
-    if (delta.size() <= params.size()) params = std::move(delta);
+    std::optional<std::string> delta = changed_parts_for(from, attribute, profile);
+    if (delta && delta->size() <= params.size()) params = std::move(*delta);
   }
   out += "\x1b[";
   out += params;

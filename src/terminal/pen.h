@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace bbs {
+#include "terminal/terminal_profile.h"
 
-// How colours are sent: the text-mode palette exactly, the nearest of the 256-colour palette, or
-// the 16 ANSI colours.
-enum class ColourMode { ansi16, palette256, truecolor };
+namespace bbs {
 
 // What the terminal's pen is known to be.
 struct Pen {
@@ -26,5 +24,11 @@ inline bool pen_holds(const Pen& pen, std::uint8_t attribute) {
 // Appends the shortest SGR sequence that makes the pen write in `attribute` (nothing when it
 // already does): only the parts that differ, blink as 5 / 25.
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode);
+
+// The same for a terminal of `profile`. A BBS terminal always gets the 16 colours, whatever the
+// profile's colour mode: 30-37 and 40-47, a bright foreground as bold (1), blink as 5, and a
+// reset in front wherever bold or blink goes off.
+void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
+                       const TerminalProfile& profile);
 
 }  // namespace bbs

@@ -4,7 +4,10 @@
 //   CSI ? 25 l / h         hide / show the cursor
 //   CSI 4 SP q, 2 SP q     underline / block cursor; CSI 0 SP q the user's default shape
 //   CSI ? 1036 l           metaSendsEscape off (set at take-over)
-// Page bytes go out only as UTF-8 glyphs, so none of them can act as a control character.
+//   CSI ? 7 l / h          autowrap off / on (a BBS terminal: off at take-over, on at give-back)
+// Page bytes go out only as UTF-8 glyphs, or as code page 437 bytes with the control bytes
+// replaced (glyphs.h), so none of them can act as a control character. A BBS terminal is sent
+// no cursor shape and no private mode but 25 and 7.
 #include "terminal/screen_output.h"
 
 #include <algorithm>
@@ -16,56 +19,54 @@ namespace bbs {
 namespace {
 
 // Writes one cell at the terminal's cursor, which stands at (row, column) of the terminal.
-void write_cell(TerminalShown& shown, int row, int column, const Cell& cell, ColourMode mode,
-                std::string& out) {
-  append_pen_change(out, shown.pen, cell.attribute, mode);
+void write_cell(TerminalShown& shown, int row, int column, const Cell& cell,
+                const TerminalProfile& profile, std::string& out) {
+  append_pen_change(out, shown.pen, cell.attribute, profile);
   shown.pen = Pen{.known = true, .attribute = cell.attribute};
-  out += glyph_utf8(cell.character);
+  out += glyph_bytes(cell.character, profile.characters);
   shown.page.at(row, column) = cell;
-  if (column >= shown.columns) {
-    shown.cursor.pending_wrap = true;  // the cursor stays in the last column, waiting to wrap
-  } else {
-    shown.cursor.column = column + 1;
-  }
+  shown.cursor = cursor_after_glyph(shown.cursor, shown.columns, profile.family);
 }
 
-std::size_t pen_change_size(const Pen& from, std::uint8_t attribute, ColourMode mode) {
+std::size_t pen_change_size(const Pen& from, std::uint8_t attribute,
+                            const TerminalProfile& profile) {
   std::string change;
-  append_pen_change(change, from, attribute, mode);
+  append_pen_change(change, from, attribute, profile);
   return change.size();
 }
 
 // Whether writing the unchanged cells between the cursor and `column` of the cursor's row again
 // costs no more than moving over them, pen changes included.
 bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page, int column,
-                            ColourMode mode) {
+                            const TerminalProfile& profile) {
   std::string move;
-  append_cursor_move(move, shown.cursor, shown.cursor.row, column);
+  append_cursor_move(move, shown.cursor, shown.cursor.row, column, profile.family);
   const std::uint8_t target = page.at(shown.cursor.row, column).attribute;
-  const std::size_t by_move = move.size() + pen_change_size(shown.pen, target, mode);
+  const std::size_t by_move = move.size() + pen_change_size(shown.pen, target, profile);
   std::size_t by_rewrite = 0;
   Pen pen = shown.pen;
   for (int c = shown.cursor.column; c < column; ++c) {
     const Cell& cell = page.at(shown.cursor.row, c);
-    by_rewrite += pen_change_size(pen, cell.attribute, mode) + glyph_utf8(cell.character).size();
+    by_rewrite += pen_change_size(pen, cell.attribute, profile) +
+                  glyph_bytes(cell.character, profile.characters).size();
     if (by_rewrite > by_move) return false;
     pen = Pen{.known = true, .attribute = cell.attribute};
   }
-  return by_rewrite + pen_change_size(pen, target, mode) <= by_move;
+  return by_rewrite + pen_change_size(pen, target, profile) <= by_move;
 }
 
 // Brings the terminal's cursor to (row, column): by a cursor move, or, on the same row, by
 // writing the unchanged cells in between again when that is shorter.
-void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int column, ColourMode mode,
-                std::string& out) {
+void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int column,
+                const TerminalProfile& profile, std::string& out) {
   const CursorPlace& cursor = shown.cursor;
   if (cursor.known && !cursor.pending_wrap && cursor.row == row && cursor.column < column &&
-      cheaper_to_rewrite_gap(shown, page, column, mode)) {
+      cheaper_to_rewrite_gap(shown, page, column, profile)) {
     for (int c = cursor.column; c < column; ++c) {
-      write_cell(shown, row, c, page.at(row, c), mode, out);
+      write_cell(shown, row, c, page.at(row, c), profile, out);
     }
   }
-  shown.cursor = append_cursor_move(out, shown.cursor, row, column);
+  shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
 }
 
 }  // namespace
@@ -81,6 +82,11 @@ ColourMode colour_mode_from_environment(const char* colorterm, const char* term)
 
 void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
                    std::string& out) {
+  render_update(shown, request, TerminalProfile{.colours = mode}, out);
+}
+
+void render_update(TerminalShown& shown, const ScreenRequest& request,
+                   const TerminalProfile& profile, std::string& out) {
   const VideoBuffer& page = *request.page;
   // Hidden first, so the cursor is never seen jumping about while the cells are drawn.
   if (!request.cursor_visible && shown.cursor_visible) {
@@ -101,8 +107,8 @@ void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMod
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       if (!full && shown.page.at(row, column) == page.at(row, column)) continue;
-      reach_cell(shown, page, row, column, mode, out);
-      write_cell(shown, row, column, page.at(row, column), mode, out);
+      reach_cell(shown, page, row, column, profile, out);
+      write_cell(shown, row, column, page.at(row, column), profile, out);
     }
   }
   shown.valid = true;
@@ -110,8 +116,10 @@ void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMod
   if (request.cursor_visible) {
     const int row = std::clamp(request.cursor_row, 1, rows);
     const int column = std::clamp(request.cursor_column, 1, columns);
-    shown.cursor = append_cursor_move(out, shown.cursor, row, column);
-    if (!shown.shape_set || shown.cursor_shape != request.cursor_shape) {
+    shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
+    // A BBS terminal has no cursor shapes: its cursor is only shown or hidden.
+    if (profile.family == TerminalFamily::xterm &&
+        (!shown.shape_set || shown.cursor_shape != request.cursor_shape)) {
       out += request.cursor_shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
       shown.shape_set = true;
       shown.cursor_shape = request.cursor_shape;
@@ -128,6 +136,19 @@ std::string give_back_sequence(int cursor_row, int cursor_column) {
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns));
   out += "\x1b[?25h\x1b[?1036l";
+  return out;
+}
+
+std::string_view take_over_sequence(TerminalFamily family) {
+  return family == TerminalFamily::ansi_bbs ? kBbsTakeOverSequence : kTakeOverSequence;
+}
+
+std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column) {
+  if (family == TerminalFamily::xterm) return give_back_sequence(cursor_row, cursor_column);
+  std::string out = "\x1b[0m";
+  append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
+                     std::clamp(cursor_column, 1, kColumns), family);
+  out += "\x1b[?25h\x1b[?7h";
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "page/video_buffer.h"
 #include "terminal/cursor_moves.h"
 #include "terminal/pen.h"
+#include "terminal/terminal_profile.h"
 
 namespace bbs {
 
@@ -33,7 +34,13 @@ struct TerminalShown {
 // Appends to `out` the bytes that make the terminal show `request`, and records the result in
 // `shown`. The first update (shown.valid false) erases the whole terminal and draws every cell
 // that fits on it at the top-left; later ones send only the cells that changed. Nothing is ever
-// written where it could wrap or scroll.
+// written where it could wrap or scroll: xterm's family waits to wrap after the last column and
+// is never sent a glyph while it waits; a BBS terminal wraps at once unless its autowrap is off,
+// which its take-over sequence sees to.
+void render_update(TerminalShown& shown, const ScreenRequest& request,
+                   const TerminalProfile& profile, std::string& out);
+
+// The same for the xterm family in UTF-8 with colours sent in `mode`.
 void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
                    std::string& out);
 
@@ -43,5 +50,17 @@ std::string give_back_sequence(int cursor_row, int cursor_column);
 
 // Sent once when the console takes the terminal over: Alt keys arrive as an Esc prefix.
 inline constexpr std::string_view kTakeOverSequence = "\x1b[?1036h";
+
+// Sent once when the console takes a BBS terminal over: autowrap off, so that a glyph written in
+// the last column leaves the cursor there and the bottom-right cell never scrolls the screen.
+inline constexpr std::string_view kBbsTakeOverSequence = "\x1b[?7l";
+
+// The take-over bytes for a terminal of `family`: kTakeOverSequence or kBbsTakeOverSequence.
+std::string_view take_over_sequence(TerminalFamily family);
+
+// The give-back bytes for a terminal of `family`: for xterm's, `give_back_sequence` above; for a
+// BBS terminal default colours (SGR 0), the cursor at the given position (clamped to the page)
+// and shown, and autowrap on again.
+std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column);
 
 }  // namespace bbs
