@@ -21,6 +21,7 @@ namespace {
 using testing::difference_outside_page;
 using testing::EmulatedTerminal;
 using testing::ShownCell;
+using testing::stray_byte_for;
 using testing::stray_control_byte;
 using testing::through_line_discipline;
 
@@ -125,14 +126,22 @@ std::string screen_difference(const EmulatedTerminal& a, const EmulatedTerminal&
   return {};
 }
 
+// The output as the terminal receives it: through a pseudo-terminal's line discipline locally;
+// a BBS terminal is a telnet caller, with nothing in between.
+std::string as_received(std::string_view out, const TerminalProfile& profile) {
+  if (profile.family == TerminalFamily::ansi_bbs) return std::string(out);
+  return through_line_discipline(out);
+}
+
 // What the terminal shows after a first update straight from a fresh start.
 std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int rows, int columns,
-                                              ColourMode mode) {
-  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, mode);
+                                              const TerminalProfile& profile) {
+  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, profile);
+  terminal->feed(take_over_sequence(profile.family));
   TerminalShown shown{.rows = rows, .columns = columns};
   std::string out;
-  render_update(shown, request, mode, out);
-  terminal->feed(through_line_discipline(out));
+  render_update(shown, request, profile, out);
+  terminal->feed(as_received(out, profile));
   return terminal;
 }
 
@@ -143,7 +152,7 @@ void scribble(EmulatedTerminal& terminal) {
 
 struct TerminalCase {
   const char* name;
-  ColourMode mode;
+  TerminalProfile profile;
   int rows;
   int columns;
   friend void PrintTo(const TerminalCase& c, std::ostream* os) {
@@ -155,13 +164,20 @@ class RandomUpdates : public ::testing::TestWithParam<TerminalCase> {};
 
 // After every update of a long random sequence the terminal shows the page cell for cell, the
 // same as a full redraw would, with the cursor as requested; the output holds no stray control
-// byte, and without cursor work it costs no more than the lower bound of its changes.
+// byte, and without cursor work it costs no more than the lower bound of its changes. A BBS
+// terminal, which wraps and scrolls as soon as its last column is written unless autowrap is
+// off, is libvterm with autowrap off (the take-over's CSI ? 7 l): a glyph in the last column
+// leaves the cursor there, as on those terminals.
 TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
   const TerminalCase& c = GetParam();
-  Random random(20 + static_cast<unsigned>(c.mode) * 7 + static_cast<unsigned>(c.rows));
+  const bool bbs = c.profile.family == TerminalFamily::ansi_bbs;
+  const bool cp437 = c.profile.characters == CharacterSet::cp437;
+  Random random(20 + static_cast<unsigned>(c.profile.colours) * 7 + static_cast<unsigned>(c.rows) +
+                (bbs ? 100 : 0) + (cp437 ? 200 : 0));
   VideoBuffer page = random_page(random);
-  EmulatedTerminal terminal(c.rows, c.columns, c.mode);
+  EmulatedTerminal terminal(c.rows, c.columns, c.profile);
   scribble(terminal);
+  terminal.feed(take_over_sequence(c.profile.family));
   TerminalShown shown{.rows = c.rows, .columns = c.columns};
   for (int step = 0; step < 150; ++step) {
     SCOPED_TRACE("update " + std::to_string(step));
@@ -171,32 +187,43 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
     const ScreenRequest request = random_request(page, random);
     const TerminalShown before = shown;
     std::string out;
-    render_update(shown, request, c.mode, out);
-    terminal.feed(through_line_discipline(out));
+    render_update(shown, request, c.profile, out);
+    terminal.feed(as_received(out, c.profile));
 
     ASSERT_EQ(terminal.difference_from(page), "");
-    ASSERT_EQ(stray_control_byte(out), "");
-    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.mode)), "");
+    ASSERT_EQ(stray_byte_for(out, c.profile), "");
+    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile)),
+              "");
     ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
     if (request.cursor_visible) {
       EXPECT_EQ(terminal.cursor_row(), std::min({request.cursor_row, kRows, c.rows}));
       EXPECT_EQ(terminal.cursor_column(), std::min({request.cursor_column, kColumns, c.columns}));
-      EXPECT_EQ(terminal.cursor_shape(), testing::vterm_cursor_shape(request.cursor_shape));
+      if (!bbs) {
+        EXPECT_EQ(terminal.cursor_shape(), testing::vterm_cursor_shape(request.cursor_shape));
+      }
     } else if (before.valid && !before.cursor_visible) {
-      EXPECT_LE(out.size(), update_lower_bound(before, page, c.mode));
+      EXPECT_LE(out.size(), update_lower_bound(before, page, c.profile));
     }
   }
 }
+
+constexpr TerminalProfile kBbsCp437{.family = TerminalFamily::ansi_bbs,
+                                    .characters = CharacterSet::cp437};
 
 std::vector<TerminalCase> terminal_cases() {
   std::vector<TerminalCase> cases;
   const char* mode_names[] = {"ansi16", "palette256", "truecolor"};
   for (ColourMode mode : kModes) {
     const char* mode_name = mode_names[static_cast<int>(mode)];
-    cases.push_back({mode_name, mode, 25, 80});
-    cases.push_back({mode_name, mode, 20, 60});
-    cases.push_back({mode_name, mode, 30, 100});
+    cases.push_back({mode_name, TerminalProfile{.colours = mode}, 25, 80});
+    cases.push_back({mode_name, TerminalProfile{.colours = mode}, 20, 60});
+    cases.push_back({mode_name, TerminalProfile{.colours = mode}, 30, 100});
   }
+  cases.push_back({"bbs_cp437", kBbsCp437, 25, 80});
+  cases.push_back({"bbs_cp437", kBbsCp437, 20, 60});
+  cases.push_back({"bbs_cp437", kBbsCp437, 30, 100});
+  cases.push_back({"bbs_utf8", TerminalProfile{.family = TerminalFamily::ansi_bbs}, 25, 80});
+  cases.push_back({"xterm_cp437", TerminalProfile{.characters = CharacterSet::cp437}, 25, 80});
   return cases;
 }
 

@@ -74,6 +74,43 @@ bool renderer_sends(const Csi& csi) {
   }
 }
 
+bool bbs_sgr_parameters(std::string_view parameters) {
+  std::size_t start = 0;
+  while (start <= parameters.size()) {
+    std::size_t end = parameters.find(';', start);
+    if (end == std::string_view::npos) end = parameters.size();
+    const std::string_view p = parameters.substr(start, end - start);
+    const bool colour = p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7';
+    if (!(p == "0" || p == "1" || p == "5" || colour)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Whether the sequence is one an ANSI-BBS terminal knows and the renderer sends it.
+bool bbs_terminal_knows(const Csi& csi) {
+  const std::string_view p = csi.parameters;
+  if (!csi.intermediates.empty()) return false;
+  switch (csi.final_byte) {
+    case 'm':
+      return bbs_sgr_parameters(p);
+    case 'H':
+      return digits_and_separators(p, 1);
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+      return digits_and_separators(p, 0);
+    case 'J':
+      return p == "2";
+    case 'h':
+    case 'l':
+      return p == "?25" || p == "?7";
+    default:
+      return false;
+  }
+}
+
 // Length of the UTF-8 character starting at `i`, or 0 when it is malformed or a C1 control.
 std::size_t utf8_length(std::string_view out, std::size_t i) {
   const auto lead = static_cast<std::uint8_t>(out[i]);
@@ -104,6 +141,40 @@ std::string stray_control_byte(std::string_view out) {
       }
       i += csi.length;
     } else if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      ++i;
+    } else if (byte >= 0x80) {
+      const std::size_t length = utf8_length(out, i);
+      if (length == 0) return at(i, "malformed UTF-8 or C1 control");
+      i += length;
+    } else {
+      std::ostringstream s;
+      s << "control byte 0x" << std::hex << static_cast<int>(byte);
+      return at(i, s.str());
+    }
+  }
+  return {};
+}
+
+std::string stray_byte_for(std::string_view out, const TerminalProfile& profile) {
+  const bool bbs = profile.family == TerminalFamily::ansi_bbs;
+  const bool cp437 = profile.characters == CharacterSet::cp437;
+  if (!bbs && !cp437) return stray_control_byte(out);
+  std::size_t i = 0;
+  while (i < out.size()) {
+    const auto byte = static_cast<std::uint8_t>(out[i]);
+    if (byte == 0x1B) {
+      const Csi csi = csi_at(out, i);
+      if (csi.length == 0) return at(i, "ESC not starting a CSI sequence");
+      if (!(bbs ? bbs_terminal_knows(csi) : renderer_sends(csi))) {
+        return at(i, std::string(bbs ? "CSI sequence not for a BBS terminal" :
+                                       "CSI sequence the renderer never sends") +
+                         ": ESC [" + std::string(out.substr(i + 2, csi.length - 2)));
+      }
+      i += csi.length;
+    } else if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      ++i;
+    } else if (byte >= 0x80 && cp437) {
+      if (byte == 0xFF) return at(i, "byte 0xFF");
       ++i;
     } else if (byte >= 0x80) {
       const std::size_t length = utf8_length(out, i);

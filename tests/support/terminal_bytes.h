@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/terminal_profile.h"
+
 namespace bbs::testing {
 
 // Scans terminal output for a byte that could act as a control character on its own: anything
@@ -13,6 +15,13 @@ namespace bbs::testing {
 // the text between sequences. Returns a description of the first one, or an empty string when
 // there is none.
 std::string stray_control_byte(std::string_view output);
+
+// The same check for a terminal of any profile. Text between sequences is UTF-8 as above, or in
+// code page 437 single bytes 0x20-0x7E and 0x80-0xFE (never 0xFF, nor a control byte). A BBS
+// terminal may be sent only SGR with the parameters 0, 1, 5, 30-37 and 40-47, CUP, CUU, CUD,
+// CUF, CUB, the erase of the whole screen, and the private modes 25 (cursor shown) and 7
+// (autowrap): no other mode, no cursor shape, no CHA or VPA.
+std::string stray_byte_for(std::string_view output, const TerminalProfile& profile);
 
 // The output as a terminal receives it through a pseudo-terminal with output processing on
 // (ONLCR, the usual setting): every LF becomes CR LF.

@@ -67,6 +67,15 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, ColourMode mode)
   vterm_screen_reset(screen_, 1);
 }
 
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, const TerminalProfile& profile)
+    : EmulatedTerminal(rows, columns,
+                       profile.family == TerminalFamily::ansi_bbs ? ColourMode::ansi16
+                                                                  : profile.colours) {
+  characters_ = profile.characters;
+  bbs_ = profile.family == TerminalFamily::ansi_bbs;
+  if (bbs_) vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
+}
+
 EmulatedTerminal::~EmulatedTerminal() {
   vterm_free(vt_);
 }
@@ -85,7 +94,67 @@ int EmulatedTerminal::on_bell(void* user) {
 }
 
 void EmulatedTerminal::feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  std::string converted;
+  if (characters_ == CharacterSet::cp437) {
+    for (const char byte : bytes) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      if (b < 0x80) {
+        converted += byte;
+      } else {
+        converted += encode_utf8(b == 0xFF ? U'\u00A0' : glyph_code_point(b));
+      }
+    }
+    bytes = converted;
+  }
+  if (bbs_) {
+    feed_as_bbs_terminal(bytes);
+  } else {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
+}
+
+// UTF-8 text (code page 437 already converted) a glyph, a control byte or a CSI sequence at a
+// time, acting where a BBS terminal differs from libvterm.
+void EmulatedTerminal::feed_as_bbs_terminal(std::string_view bytes) {
+  const std::string text = unfinished_ + std::string(bytes);
+  unfinished_.clear();
+  auto write = [this](std::string_view part) { vterm_input_write(vt_, part.data(), part.size()); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte == 0x1B) {
+      if (i + 1 == text.size()) {
+        unfinished_ = text.substr(i);
+        return;
+      }
+      if (text[i + 1] != '[') {
+        write(text.substr(i, 1));
+        ++i;
+        continue;
+      }
+      std::size_t end = i + 2;
+      while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+      if (end == text.size()) {
+        unfinished_ = text.substr(i);
+        return;
+      }
+      const std::string_view sequence = std::string_view(text).substr(i, end + 1 - i);
+      write(sequence);
+      if (sequence == "\x1b[?7l") autowrap_ = false;
+      if (sequence == "\x1b[?7h") autowrap_ = true;
+      if (sequence == "\x1b[2J") write("\x1b[H");
+      i = end + 1;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      write(text.substr(i, 1));
+      ++i;
+    } else {
+      const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      const bool in_last_column = cursor_column() == columns_;
+      write(std::string_view(text).substr(i, length));
+      if (autowrap_ && in_last_column) write("\r\n");
+      i += length;
+    }
+  }
 }
 
 void EmulatedTerminal::resize(int rows, int columns) {
@@ -164,7 +233,8 @@ std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
     for (int column = 1; column <= std::min(columns_, kColumns); ++column) {
       const Cell& want = page.at(row, column);
       const ShownCell got = cell(row, column);
-      const char32_t glyph = glyph_code_point(want.character);
+      const char32_t glyph = glyph_code_point(
+          characters_ == CharacterSet::cp437 ? cp437_byte_sent(want.character) : want.character);
       if (got.glyph != glyph || got.foreground != foreground_of(want.attribute) ||
           got.background != background_of(want.attribute) || got.blink != blinks(want.attribute)) {
         std::ostringstream s;

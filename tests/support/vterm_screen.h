@@ -27,6 +27,14 @@ struct ShownCell {
 class EmulatedTerminal {
  public:
   EmulatedTerminal(int rows, int columns, ColourMode mode = ColourMode::ansi16);
+  // A terminal of `profile`. In code page 437 each byte 0x80-0xFF fed is taken as its code page
+  // 437 character (libvterm itself reads UTF-8). A BBS terminal behaves as SyncTERM's emulation
+  // does where it differs from libvterm's: bold in the 8 basic colours shows as the bright ones;
+  // while autowrap is on (until CSI ? 7 l, and after CSI ? 7 h) a glyph written in the last
+  // column moves the cursor to the start of the next line at once, scrolling the screen on the
+  // bottom row; CSI 2 J also homes the cursor. With autowrap off libvterm already behaves as
+  // they do: the glyph leaves the cursor in the last column, and the next one overwrites it.
+  EmulatedTerminal(int rows, int columns, const TerminalProfile& profile);
   ~EmulatedTerminal();
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
@@ -55,7 +63,8 @@ class EmulatedTerminal {
   void resize(int rows, int columns);
 
   // Where the emulator's cell differs from `page` (glyph, colours, blink), a description of the
-  // first difference; empty when the screen shows the page exactly.
+  // first difference; empty when the screen shows the page exactly. In code page 437 a cell's
+  // glyph is that of the byte the terminal is sent for it (`cp437_byte_sent`).
   std::string difference_from(const VideoBuffer& page) const;
 
  private:
@@ -65,6 +74,12 @@ class EmulatedTerminal {
   VTerm* vt_;
   VTermScreen* screen_;
   ColourMode mode_;
+  CharacterSet characters_ = CharacterSet::utf8;
+  bool bbs_ = false;
+  bool autowrap_ = true;
+  std::string unfinished_;  // the start of a sequence a feed ended in (a BBS terminal)
+
+  void feed_as_bbs_terminal(std::string_view text);
   int rows_;
   int columns_;
   bool cursor_visible_ = true;
