@@ -16,8 +16,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 }
 
 // Decodes `bytes` as one read, then lets the short wait run out.
-std::string decode_then_flush(std::string_view bytes) {
-  KeyDecoder decoder;
+std::string decode_then_flush(std::string_view bytes, KeyDecoder decoder = {}) {
   std::deque<Keystroke> keys;
   decode_keys(decoder, as_bytes(bytes), keys);
   flush_key_decoder(decoder, keys);
@@ -140,6 +139,87 @@ TEST(KeyDecoder, ResumesAtEveryByteBoundary) {
     flush_key_decoder(decoder, keys);
     EXPECT_EQ(key_names(keys), c.keys) << c.what << ", one byte at a time";
   }
+}
+
+constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
+                               .characters = CharacterSet::cp437};
+
+// SyncTERM's keys as its CTerm manual gives them, and a BBS terminal's code page 437 bytes.
+const DecodeCase kSyncTermCases[] = {
+    {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", "Up Down Right Left"},
+    {"home and end", "\x1b[H\x1b[K", "Home End"},
+    {"insert, delete, backspace", "\x1b[@\x7f\x08", "Insert Delete Backspace"},
+    {"page keys", "\x1b[V\x1b[U", "PgUp PgDn"},
+    {"back tab", "\x1b[Z", "Shift+Tab"},
+    {"F1 to F5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", "F1 F2 F3 F4 F5"},
+    {"F6 to F12", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     "F6 F7 F8 F9 F10 F11 F12"},
+    {"modified function keys", "\x1b[11;5~\x1b[15;2~\x1b[24;3~\x1b[17;5~",
+     "Ctrl+F1 Shift+F5 Alt+F12 Ctrl+F6"},
+    {"enter, tab, break, ctrl+2", std::string_view("\r\t\x03\0", 4), "Enter ^I ^C Ctrl+2"},
+    {"code page 437 characters", "\x82\x9c\xb0\xdb\xe1\xff", "\\x82 \\x9C \\xB0 \\xDB \\xE1 \\xFF"},
+    {"characters that would be UTF-8 elsewhere", "\xc3\xa9\xe2\x96\x91",
+     "\\xC3 \\xA9 \\xE2 \\x96 \\x91"},
+    {"alt with letters and with a code page 437 character", "\x1bx\x1b\x82", "Alt+x Other"},
+    {"esc before delete keeps it", "\x1b\x7f", "Esc Delete"},
+    {"a high byte ends a sequence and is typed", "\x1b[1\x82", "\\x82"},
+    {"printable ascii", "a Z~", "a Space Z ~"},
+    {"lone esc", "\x1b", "Esc"},
+    {"truncated sequence", "\x1b[11;5", ""},
+};
+
+TEST(KeyDecoder, DecodesSyncTermKeysInTheBbsFamily) {
+  for (const DecodeCase& c : kSyncTermCases) {
+    EXPECT_EQ(decode_then_flush(c.bytes, key_decoder_for(kBbs)), c.keys) << c.what;
+  }
+}
+
+TEST(KeyDecoder, ResumesSyncTermKeysAtEveryByteBoundary) {
+  for (const DecodeCase& c : kSyncTermCases) {
+    for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+      KeyDecoder decoder = key_decoder_for(kBbs);
+      std::deque<Keystroke> keys;
+      decode_keys(decoder, as_bytes(c.bytes.substr(0, split)), keys);
+      decode_keys(decoder, as_bytes(c.bytes.substr(split)), keys);
+      flush_key_decoder(decoder, keys);
+      EXPECT_EQ(key_names(keys), c.keys) << c.what << ", split after byte " << split;
+    }
+  }
+}
+
+// Each family and character set decodes only its own: SyncTERM's End, Insert and page keys mean
+// nothing from xterm, byte 127 is Backspace there and Delete from a BBS terminal, and a forced
+// character set decides how typed characters arrive in either family.
+TEST(KeyDecoder, FamilyAndCharacterSetDecideWhatBytesMean) {
+  const TerminalProfile xterm_cp437{.characters = CharacterSet::cp437};
+  const TerminalProfile bbs_utf8{.family = TerminalFamily::ansi_bbs};
+  const struct {
+    TerminalProfile profile;
+    std::string_view bytes;
+    const char* keys;
+  } cases[] = {
+      {TerminalProfile{}, "\x1b[K\x1b[@\x1b[V\x1b[Ux", "x"},
+      {TerminalProfile{}, "\x7f\x82", "Backspace"},
+      {xterm_cp437, "\x7f\x82\xc3\xa9", "Backspace \\x82 \\xC3 \\xA9"},
+      {xterm_cp437, "\x1b[3~\x1bOP", "Delete F1"},
+      {bbs_utf8, "\x7f\xc3\xa9\xe2\x82\xac\x82x", "Delete \\x82 NoCp437 x"},
+      {bbs_utf8, "\x1b[K\x1b[@", "End Insert"},
+      // xterm's own forms still serve a caller whose terminal type said nothing.
+      {kBbs, "\x1b[3~\x1b[2~\x1b[5~\x1b[6~\x1b[F\x1bOP\x1b[1;5D",
+       "Delete Insert PgUp PgDn End F1 Ctrl+Left"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_then_flush(c.bytes, key_decoder_for(c.profile)), c.keys)
+        << ::testing::PrintToString(std::string(c.bytes));
+  }
+  // A part-read key dropped does not make the decoder forget whose keys it reads.
+  KeyDecoder decoder = key_decoder_for(kBbs);
+  std::deque<Keystroke> keys;
+  decode_keys(decoder, as_bytes("\x1b[1;"), keys);
+  reset_key_decoder(decoder);
+  flush_key_decoder(decoder, keys);
+  decode_keys(decoder, as_bytes("\x7f\x82"), keys);
+  EXPECT_EQ(key_names(keys), "Delete \\x82");
 }
 
 TEST(KeyDecoder, SaysWhenItNeedsMore) {

@@ -192,8 +192,7 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
 
     ASSERT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(stray_byte_for(out, c.profile), "");
-    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile)),
-              "");
+    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile)), "");
     ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
     if (request.cursor_visible) {
       EXPECT_EQ(terminal.cursor_row(), std::min({request.cursor_row, kRows, c.rows}));

@@ -9,6 +9,7 @@
 namespace bbs {
 namespace {
 
+using testing::stray_byte_for;
 using testing::stray_control_byte;
 
 TEST(StrayControlByte, PassesTheRenderersOwnSequencesAndText) {
@@ -50,6 +51,34 @@ TEST(StrayControlByte, CatchesEveryOtherControl) {
            std::string_view("\xe2\x96"),  // UTF-8 cut short
        }) {
     EXPECT_NE(stray_control_byte(out), "") << ::testing::PrintToString(std::string(out));
+  }
+}
+
+// A BBS terminal is sent code page 437 bytes and the ANSI-BBS sequences alone.
+TEST(StrayControlByte, ABbsTerminalGetsOnlyWhatItKnows) {
+  constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
+                                 .characters = CharacterSet::cp437};
+  for (std::string_view out : {
+           std::string_view("\x1b[?7l\x1b[0m\x1b[2J\x1b[H\x1b[0;1;5;37;44m\xb0\xdb\x80\xfe A"),
+           std::string_view("\x1b[19;35H\x1b[4A\x1b[B\x1b[12C\x1b[D\r\n\x1b[1m\x1b[31m\x1b[47m"),
+           std::string_view("\x1b[?25l\x1b[?25h\x1b[?7h"),
+       }) {
+    EXPECT_EQ(stray_byte_for(out, kBbs), "") << ::testing::PrintToString(std::string(out));
+  }
+  for (std::string_view out : {
+           std::string_view("\x1b[?1036h"),    // xterm's metaSendsEscape
+           std::string_view("\x1b[4 q"),       // a cursor shape
+           std::string_view("\x1b[5G"),        // CHA
+           std::string_view("\x1b[3d"),        // VPA
+           std::string_view("\x1b[91m"),       // a bright colour of its own
+           std::string_view("\x1b[38;5;16m"),  // the 256-colour palette
+           std::string_view("\x1b[25m"),       // blink off
+           std::string_view("\x1b[22m"),       // bold off
+           std::string_view("\xff"),           // the telnet command byte
+           std::string_view("a\x07"),          // BEL
+           std::string_view("\x7f"),           // DEL
+       }) {
+    EXPECT_NE(stray_byte_for(out, kBbs), "") << ::testing::PrintToString(std::string(out));
   }
 }
 

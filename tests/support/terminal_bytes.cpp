@@ -166,8 +166,8 @@ std::string stray_byte_for(std::string_view out, const TerminalProfile& profile)
       const Csi csi = csi_at(out, i);
       if (csi.length == 0) return at(i, "ESC not starting a CSI sequence");
       if (!(bbs ? bbs_terminal_knows(csi) : renderer_sends(csi))) {
-        return at(i, std::string(bbs ? "CSI sequence not for a BBS terminal" :
-                                       "CSI sequence the renderer never sends") +
+        return at(i, std::string(bbs ? "CSI sequence not for a BBS terminal"
+                                     : "CSI sequence the renderer never sends") +
                          ": ESC [" + std::string(out.substr(i + 2, csi.length - 2)));
       }
       i += csi.length;

@@ -68,9 +68,9 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, ColourMode mode)
 }
 
 EmulatedTerminal::EmulatedTerminal(int rows, int columns, const TerminalProfile& profile)
-    : EmulatedTerminal(rows, columns,
-                       profile.family == TerminalFamily::ansi_bbs ? ColourMode::ansi16
-                                                                  : profile.colours) {
+    : EmulatedTerminal(
+          rows, columns,
+          profile.family == TerminalFamily::ansi_bbs ? ColourMode::ansi16 : profile.colours) {
   characters_ = profile.characters;
   bbs_ = profile.family == TerminalFamily::ansi_bbs;
   if (bbs_) vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);

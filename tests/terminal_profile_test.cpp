@@ -1,0 +1,92 @@
+// The choice of a caller's terminal profile from its terminal type and the sysop's --charset.
+#include "terminal/terminal_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace bbs {
+namespace {
+
+constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
+                               .characters = CharacterSet::cp437,
+                               .colours = ColourMode::ansi16};
+constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16};
+constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256};
+
+TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
+  const struct {
+    const char* type;
+    TerminalProfile profile;
+  } cases[] = {
+      // BBS terminals, and every type not known to be xterm's kin: the board default.
+      {"ansi", kBbs},
+      {"ANSI-BBS", kBbs},
+      {"pcansi", kBbs},
+      {"syncterm", kBbs},
+      {"SyncTERM", kBbs},
+      {"cterm", kBbs},
+      {"netrunner", kBbs},
+      {"mtelnet", kBbs},
+      {"qodem", kBbs},
+      {"", kBbs},
+      {"unknown", kBbs},
+      {"dumb", kBbs},
+      {"ansi-256color", kBbs},  // a BBS terminal gets the 16 colours whatever its name says
+      {"myxterm", kBbs},        // xterm's kin by the start of the name only
+      // xterm and its kin, in UTF-8, 256 colours where the type says so.
+      {"xterm", kXterm16},
+      {"XTERM", kXterm16},
+      {"xterm-256color", kXterm256},
+      {"XTERM-256COLOR", kXterm256},
+      {"xterm-kitty", kXterm16},
+      {"screen", kXterm16},
+      {"screen.xterm-256color", kXterm256},
+      {"tmux-256color", kXterm256},
+      {"rxvt-unicode-256color", kXterm256},
+      {"linux", kXterm16},
+      {"vt100", kXterm16},
+      {"VT220", kXterm16},
+      {"putty", kXterm16},
+      {"alacritty", kXterm16},
+      {"kitty", kXterm16},
+      {"foot", kXterm16},
+      {"wezterm", kXterm16},
+      {"konsole-256color", kXterm256},
+      {"gnome-256color", kXterm256},
+      {"xterm-direct", kXterm16},  // true colour is never taken from a type
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profile_for_terminal_type(c.type), c.profile) << "\"" << c.type << "\"";
+  }
+}
+
+// --charset forces the character set; the family, its keys and its colours stay the type's.
+TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
+  const struct {
+    const char* type;
+    std::optional<CharacterSet> forced;
+    TerminalProfile profile;
+  } cases[] = {
+      {"syncterm", CharacterSet::utf8,
+       TerminalProfile{.family = TerminalFamily::ansi_bbs, .characters = CharacterSet::utf8}},
+      {"", CharacterSet::cp437, kBbs},
+      {"xterm-256color", CharacterSet::cp437,
+       TerminalProfile{.characters = CharacterSet::cp437, .colours = ColourMode::palette256}},
+      {"linux", CharacterSet::utf8, kXterm16},
+      {"ansi", std::nullopt, kBbs},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profile_for_terminal_type(c.type, c.forced), c.profile) << c.type;
+  }
+  EXPECT_EQ(character_set_named("cp437"), CharacterSet::cp437);
+  EXPECT_EQ(character_set_named("CP437"), CharacterSet::cp437);
+  EXPECT_EQ(character_set_named("utf8"), CharacterSet::utf8);
+  EXPECT_EQ(character_set_named("UTF8"), CharacterSet::utf8);
+  for (const char* name : {"", "latin1", "cp4370", "utf"}) {
+    EXPECT_EQ(character_set_named(name), std::nullopt) << name;
+  }
+}
+
+}  // namespace
+}  // namespace bbs
