@@ -77,7 +77,8 @@ void scroll_up(VideoBuffer& page, std::uint8_t attribute) {
   }
 }
 
-std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest& request) {
+std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest& request,
+                          const TerminalProfile& profile) {
   if (std::string difference = terminal.difference_from(*request.page); !difference.empty()) {
     return difference;
   }
@@ -95,7 +96,9 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
            std::to_string(terminal.cursor_column()) + ", not row " + std::to_string(row) +
            " column " + std::to_string(column);
   }
-  if (terminal.cursor_shape() != testing::vterm_cursor_shape(request.cursor_shape)) {
+  // A BBS terminal is sent no cursor shape.
+  if (profile.family == TerminalFamily::xterm &&
+      terminal.cursor_shape() != testing::vterm_cursor_shape(request.cursor_shape)) {
     return "the cursor has shape " + std::to_string(terminal.cursor_shape());
   }
   return {};
@@ -107,8 +110,8 @@ struct Terminals {
   EmulatedTerminal as_sent;
   EmulatedTerminal through_line_discipline;
 
-  Terminals(int rows, int columns, ColourMode mode)
-      : as_sent(rows, columns, mode), through_line_discipline(rows, columns, mode) {}
+  Terminals(int rows, int columns, const TerminalProfile& profile)
+      : as_sent(rows, columns, profile), through_line_discipline(rows, columns, profile) {}
   void resize(int rows, int columns) {
     as_sent.resize(rows, columns);
     through_line_discipline.resize(rows, columns);
@@ -123,24 +126,30 @@ std::string describe_size(const TerminalShown& shown) {
   return std::to_string(shown.rows) + "x" + std::to_string(shown.columns);
 }
 
-}  // namespace
+std::string describe_profile(const TerminalProfile& profile) {
+  if (profile.family == TerminalFamily::ansi_bbs) {
+    return profile.characters == CharacterSet::cp437 ? "a BBS terminal in code page 437"
+                                                     : "a BBS terminal in UTF-8";
+  }
+  return "colour mode " + std::to_string(static_cast<int>(profile.colours));
+}
 
-std::string screen_output_failure(std::span<const std::uint8_t> input) {
+// The updates the input describes, on a terminal of `profile`.
+std::string failure_on(std::span<const std::uint8_t> input, const TerminalProfile& profile) {
   InputBytes in(input);
-  constexpr std::array<ColourMode, 3> kModes = {ColourMode::ansi16, ColourMode::palette256,
-                                                ColourMode::truecolor};
-  const ColourMode mode = kModes[in.byte() % kModes.size()];
+  in.byte();  // the colour mode, chosen by the caller
   TerminalShown shown;
   if (in.byte() >= 0x80) {
     shown.rows = in.between(1, kMaxTerminalRows);
     shown.columns = in.between(1, kMaxTerminalColumns);
   }
-  auto terminals = std::make_unique<Terminals>(shown.rows, shown.columns, mode);
+  auto terminals = std::make_unique<Terminals>(shown.rows, shown.columns, profile);
   VideoBuffer page = first_page(in);
   ScreenRequest request{&page};
 
   for (int update = 0; update < kMaxUpdates; ++update) {
     std::string out;
+    if (update == 0) out += take_over_sequence(profile.family);
     // Changes up to the next update: an operation byte whose top bit is clear draws after it.
     for (bool draw = update == 0; !draw && !in.used_up();) {
       const std::uint8_t operation = in.byte();
@@ -181,9 +190,9 @@ std::string screen_output_failure(std::span<const std::uint8_t> input) {
           scroll_up(page, in.byte());
           break;
         case 8:  // stopped and continued: the terminal given back, then taken over afresh
-          out += give_back_sequence(request.cursor_row, request.cursor_column);
+          out += give_back_sequence(profile.family, request.cursor_row, request.cursor_column);
           shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
-          out += kTakeOverSequence;
+          out += take_over_sequence(profile.family);
           break;
         case 9: {
           const Cell cell = cell_from(in);
@@ -192,23 +201,42 @@ std::string screen_output_failure(std::span<const std::uint8_t> input) {
         }
       }
     }
-    render_update(shown, request, mode, out);
+    render_update(shown, request, profile, out);
     terminals->feed(out);
     const std::string at = "update " + std::to_string(update) + " on a " + describe_size(shown) +
-                           " terminal in colour mode " + std::to_string(static_cast<int>(mode));
-    if (std::string stray = testing::stray_control_byte(out); !stray.empty()) {
+                           " terminal, " + describe_profile(profile);
+    if (std::string stray = testing::stray_byte_for(out, profile); !stray.empty()) {
       return at + ": " + stray;
     }
-    if (std::string failure = shown_failure(terminals->as_sent, request); !failure.empty()) {
+    if (std::string failure = shown_failure(terminals->as_sent, request, profile);
+        !failure.empty()) {
       return at + ", bytes as sent: " + failure;
     }
-    if (std::string failure = shown_failure(terminals->through_line_discipline, request);
+    if (std::string failure = shown_failure(terminals->through_line_discipline, request, profile);
         !failure.empty()) {
       return at + ", through the line discipline: " + failure;
     }
     if (in.used_up()) break;
   }
   return {};
+}
+
+}  // namespace
+
+std::string screen_output_failure(std::span<const std::uint8_t> input) {
+  constexpr std::array<ColourMode, 3> kModes = {ColourMode::ansi16, ColourMode::palette256,
+                                                ColourMode::truecolor};
+  const std::uint8_t choice = input.empty() ? 0 : input[0];
+  if (std::string failure = failure_on(input, TerminalProfile{.colours = kModes[choice % 3]});
+      !failure.empty()) {
+    return failure;
+  }
+  // The same changes on a BBS terminal, mostly in code page 437.
+  const TerminalProfile bbs{
+      .family = TerminalFamily::ansi_bbs,
+      .characters = choice / 3 % 4 == 3 ? CharacterSet::utf8 : CharacterSet::cp437,
+  };
+  return failure_on(input, bbs);
 }
 
 }  // namespace bbs::fuzz
