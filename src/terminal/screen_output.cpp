@@ -100,7 +100,9 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
     out += "\x1b[0m\x1b[2J";
     shown.page = VideoBuffer{};
     shown.pen = Pen{.known = true, .reset = true};
-    shown.cursor = CursorPlace{};  // a resize may have moved it: the first cell is reached by CUP
+    // A resize may have moved the cursor, and a BBS terminal's erase homes it while xterm's
+    // leaves it: the first cell is reached by CUP.
+    shown.cursor = CursorPlace{};
   }
   const int rows = std::min(kRows, shown.rows);
   const int columns = std::min(kColumns, shown.columns);

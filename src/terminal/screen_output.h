@@ -1,5 +1,6 @@
 // Escape-sequence output: turns the console's page, cursor and cursor shape into the VT/xterm
-// bytes that bring a real terminal up to date, sending only what changed since the last update.
+// bytes, or a BBS terminal's ANSI-BBS and code page 437 bytes, that bring a real terminal up to
+// date, sending only what changed since the last update.
 #pragma once
 
 #include <cstdint>
