@@ -14,7 +14,7 @@ namespace bbs {
 // The bytes of an update from `before` to `after` on a terminal of `rows` x `columns` whose
 // cursor and pen stand as given, counted as: for each run of changed cells on a row (within the
 // terminal), the shortest cursor move to its first cell from where the previous run left the
-// cursor, the UTF-8 glyphs of its cells, and the shortest SGR change wherever a cell's attribute
+// cursor, the glyph bytes of its cells, and the shortest SGR change wherever a cell's attribute
 // differs from the pen. Unchanged cells count nothing; a renderer that writes a short gap of them
 // again in place of a move may come in under this figure.
 std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& after, ColourMode mode,
