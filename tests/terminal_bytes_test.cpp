@@ -17,7 +17,8 @@ TEST(StrayControlByte, PassesTheRenderersOwnSequencesAndText) {
            std::string_view("\x1b[0m\x1b[2J\x1b[H"),
            std::string_view("\x1b[5;97;41m\x1b[38;2;170;85;0mA\x1b[19;35H\x1b[3G\x1b[2d"),
            std::string_view("\x1b[4A\x1b[B\x1b[12C\x1b[D\r\n\r"),
-           std::string_view("\x1b[?25l\x1b[?25h\x1b[4 q\x1b[2 q\x1b[0 q\x1b[?1036h\x1b[?1036l"),
+           std::string_view("\x1b[?25l\x1b[?25h\x1b[4 q\x1b[2 q\x1b[0 q"),
+           std::string_view("\x1b[?1036s\x1b[?1036h\x1b[?1036r"),
            std::string_view("\xe2\x96\x91\xc3\x87\xc2\xa0 \xe2\x86\x90\xe2\x80\xa2"),  // ░Ç ←•
        }) {
     EXPECT_EQ(stray_control_byte(out), "") << ::testing::PrintToString(std::string(out));
@@ -40,6 +41,8 @@ TEST(StrayControlByte, CatchesEveryOtherControl) {
            std::string_view("\x1b[1;10r"),        // a scroll region
            std::string_view("\x1b[3J"),           // the scrollback erased
            std::string_view("\x1b[?25;1h"),       // a private mode besides the cursor's
+           std::string_view("\x1b[?1036l"),       // metaSendsEscape forced off
+           std::string_view("\x1b[?25s"),         // a private mode saved besides 1036
            std::string_view("\x1b[3 q"),          // a cursor shape the renderer never sets
            std::string_view("\x1b[1;2;3H"),       // CUP with three parameters
            std::string_view("\x1b["),             // cut short

@@ -36,8 +36,8 @@ struct HostTerminal final : Host {
   // stops the process and takes the terminal over again on continue, to be redrawn; a
   // termination signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) asks to terminate.
   HostEvent service(int cursor_row, int cursor_column) override;
-  // Default colours, the cursor shown in its default shape, the private modes reset, the
-  // keyboard's modes restored. After a hang-up nothing is written.
+  // Default colours, the cursor shown in its default shape, metaSendsEscape as the user had it,
+  // the keyboard's modes restored. After a hang-up nothing is written.
   void give_back(int cursor_row, int cursor_column) override;
 };
 

@@ -3,7 +3,7 @@
 //   CSI 0 m, CSI 2 J       reset the pen, erase the whole terminal (first update, after a resize)
 //   CSI ? 25 l / h         hide / show the cursor
 //   CSI 4 SP q, 2 SP q     underline / block cursor; CSI 0 SP q the user's default shape
-//   CSI ? 1036 l           metaSendsEscape off (set at take-over)
+//   CSI ? 1036 s / h / r   metaSendsEscape saved and set at take-over, restored at give-back
 //   CSI ? 7 l / h          autowrap off / on (a BBS terminal: off at take-over, on at give-back)
 // Page bytes go out only as UTF-8 glyphs, or as code page 437 bytes with the control bytes
 // replaced (glyphs.h), so none of them can act as a control character. A BBS terminal is sent
@@ -137,7 +137,7 @@ std::string give_back_sequence(int cursor_row, int cursor_column) {
   std::string out = "\x1b[0m\x1b[0 q";
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns));
-  out += "\x1b[?25h\x1b[?1036l";
+  out += "\x1b[?25h\x1b[?1036r";
   return out;
 }
 

@@ -46,11 +46,14 @@ void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMod
                    std::string& out);
 
 // The bytes that give the terminal back: default colours, the cursor in its default shape,
-// shown, at the given position (clamped to the page), and the private modes reset.
+// shown, at the given position (clamped to the page), and metaSendsEscape restored to the value
+// saved at take-over.
 std::string give_back_sequence(int cursor_row, int cursor_column);
 
-// Sent once when the console takes the terminal over: Alt keys arrive as an Esc prefix.
-inline constexpr std::string_view kTakeOverSequence = "\x1b[?1036h";
+// Sent each time the console takes a terminal of xterm's family over: metaSendsEscape saved as
+// the user had it, then set, so that Alt keys arrive as an Esc prefix. A terminal that knows
+// neither sequence ignores both.
+inline constexpr std::string_view kTakeOverSequence = "\x1b[?1036s\x1b[?1036h";
 
 // Sent once when the console takes a BBS terminal over: autowrap off, so that a glyph written in
 // the last column leaves the cursor there and the bottom-right cell never scrolls the screen.

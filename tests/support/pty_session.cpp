@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/terminal_bytes.h"
+
 namespace bbs::testing {
 namespace {
 
@@ -380,10 +382,12 @@ std::string not_given_back(const PtySession& session) {
   if (!screen.cursor_visible()) note("the cursor is hidden");
   if (screen.cursor_shape() != VTERM_PROP_CURSORSHAPE_BLOCK) note("the cursor's shape is set");
   if (!screen.pen_is_default()) note("the pen is not the default");
-  const std::string& out = session.output();
-  const std::size_t set = out.rfind("\x1b[?1036h");
-  if (set != std::string::npos && out.find("\x1b[?1036l", set) == std::string::npos) {
-    note("metaSendsEscape is still set");
+  // Each take-over saves metaSendsEscape before setting it, each give-back restores it.
+  const std::string changes = meta_sends_escape_changes(session.output());
+  std::string taken_and_given_back;
+  while (taken_and_given_back.size() < changes.size()) taken_and_given_back += "shr";
+  if (changes != taken_and_given_back) {
+    note("metaSendsEscape is not saved, set and restored in turn: \"" + changes + "\"");
   }
   return left;
 }

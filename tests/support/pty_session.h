@@ -130,8 +130,8 @@ bool same_modes(const termios& a, const termios& b);
 
 // What the program has left of its hold on the terminal: modes that differ from before it
 // started, the cursor hidden or not in the terminal's default shape, a pen with colours or
-// attributes set, metaSendsEscape set at take-over and never reset. Empty when the terminal is
-// given back.
+// attributes set, metaSendsEscape set at a take-over and not restored at a give-back. Empty when
+// the terminal is given back.
 std::string not_given_back(const PtySession& session);
 
 }  // namespace bbs::testing

@@ -46,8 +46,9 @@ bool digits_and_separators(std::string_view text, std::size_t most_separators) {
 
 // Whether the sequence is one the renderer sends: SGR, the cursor moves (CUP, CUU, CUD, CUF, CUB,
 // CHA, VPA), the erase of the whole screen, the cursor shown or hidden, its shape, and
-// metaSendsEscape set or reset. Anything else (a query whose answer would arrive as keys, a
-// scroll region, a mode of the terminal's own) is no part of the show's output.
+// metaSendsEscape saved, set and restored. Anything else (a query whose answer would arrive as
+// keys, a scroll region, a mode of the terminal's own, metaSendsEscape forced off) is no part of
+// the show's output.
 bool renderer_sends(const Csi& csi) {
   const std::string_view p = csi.parameters;
   if (csi.intermediates == " ") return csi.final_byte == 'q' && (p == "0" || p == "2" || p == "4");
@@ -66,9 +67,13 @@ bool renderer_sends(const Csi& csi) {
       return digits_and_separators(p, 0);
     case 'J':
       return p == "2";
-    case 'h':
     case 'l':
+      return p == "?25";
+    case 'h':
       return p == "?25" || p == "?1036";
+    case 's':
+    case 'r':
+      return p == "?1036";
     default:
       return false;
   }
@@ -187,6 +192,16 @@ std::string stray_byte_for(std::string_view out, const TerminalProfile& profile)
     }
   }
   return {};
+}
+
+std::string meta_sends_escape_changes(std::string_view output) {
+  constexpr std::string_view kPrefix = "\x1b[?1036";
+  std::string changes;
+  for (std::size_t at = output.find(kPrefix); at != std::string_view::npos;
+       at = output.find(kPrefix, at + 1)) {
+    if (at + kPrefix.size() < output.size()) changes += output[at + kPrefix.size()];
+  }
+  return changes;
 }
 
 std::string through_line_discipline(std::string_view output) {

@@ -23,6 +23,10 @@ std::string stray_control_byte(std::string_view output);
 // (autowrap): no other mode, no cursor shape, no CHA or VPA.
 std::string stray_byte_for(std::string_view output, const TerminalProfile& profile);
 
+// What the output does with metaSendsEscape, in order: the final byte of each CSI ? 1036
+// sequence, 's' saved, 'h' set, 'r' restored, 'l' reset ("shr" for a take-over and a give-back).
+std::string meta_sends_escape_changes(std::string_view output);
+
 // The output as a terminal receives it through a pseudo-terminal with output processing on
 // (ONLCR, the usual setting): every LF becomes CR LF.
 std::string through_line_discipline(std::string_view output);
