@@ -2,11 +2,23 @@
 #include <unistd.h>
 
 #include "console/text_console.h"
+#include "program/command_line.h"
+#include "program/standard_streams.h"
+#include "program/usage.h"
 #include "show/intro_sequence.h"
 #include "terminal/host_terminal.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+  const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
+  const bbs::CommandLine command_line = bbs::read_command_line(argc, argv);
+  if (command_line.request != bbs::Request::play_show) {
+    return bbs::answer_command_line(command_line, closed.output);
+  }
+
   bbs::HostTerminal host;
+  // With standard output closed no one can see the show: the terminal counts as gone from the
+  // start, and the first update ends the program.
+  host.output_gone = closed.output;
   bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
   bbs::Pacer pacer{bbs::monotonic_clock()};

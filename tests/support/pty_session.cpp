@@ -1,6 +1,7 @@
 #include "support/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -50,15 +51,32 @@ void close_descriptors_from(int first, int keep = -1) {
   }
 }
 
-[[noreturn]] void exec_program() {
-  execl(BBS_AD_BINARY, "bbs-ad", static_cast<char*>(nullptr));
+// The program's argument vector: its name, then `arguments`. The pointers point into
+// `arguments`, which must outlive the vector.
+std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
+  static char program_name[] = "bbs-ad";
+  std::vector<char*> argv{program_name};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+[[noreturn]] void exec_program(char* const argv[]) {
+  execv(BBS_AD_BINARY, argv);
   _exit(127);
+}
+
+// Gives up root's rights, whom permission bits do not stop, for those of the user "nobody".
+void drop_privileges() {
+  constexpr uid_t kNobody = 65534;
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
 }
 
 // The shell's part under job control, in the process that leads the terminal's session: starts
 // the program as a job in the foreground, tells the test its process id on `report_fd`, waits
 // for it through its stops, and ends as it ended.
-[[noreturn]] void run_as_job_control_shell(int report_fd) {
+[[noreturn]] void run_as_job_control_shell(int report_fd, char* const argv[]) {
   const pid_t program = fork();
   if (program < 0) _exit(125);
   if (program == 0) {
@@ -69,7 +87,7 @@ void close_descriptors_from(int first, int keep = -1) {
     tcsetpgrp(STDERR_FILENO, getpid());  // standard error is always the terminal
     std::signal(SIGTTOU, SIG_DFL);
     close_descriptors_from(3);
-    exec_program();
+    exec_program(argv);
   }
   setpgid(program, program);  // as shells do, on both sides of the fork: whichever runs first
   if (write(report_fd, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
@@ -129,6 +147,12 @@ PtySession::PtySession(const PtyOptions& options)
   }
   int report_pipe[2] = {-1, -1};
   if (options.under_job_control && pipe(report_pipe) != 0) throw std::runtime_error("pipe failed");
+  int error_pipe[2] = {-1, -1};
+  if (options.error_output == ErrorOutput::pipe && pipe(error_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  std::vector<std::string> arguments = options.arguments;
+  const std::vector<char*> argv = argument_vector(arguments);
 
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
@@ -142,14 +166,37 @@ PtySession::PtySession(const PtyOptions& options)
       dup2(slave_, 0);
     }
     dup2(options.output_read_then_closed ? output_pipe[1] : slave_, 1);
-    dup2(slave_, 2);
+    switch (options.error_output) {
+      case ErrorOutput::terminal:
+        dup2(slave_, 2);
+        break;
+      case ErrorOutput::file: {
+        const int file = open(options.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (file < 0) _exit(124);
+        dup2(file, 2);
+        break;
+      }
+      case ErrorOutput::pipe:
+        dup2(error_pipe[1], 2);
+        break;
+      case ErrorOutput::closed:
+        close(2);
+        break;
+    }
+    if (options.input_closed) close(0);
+    if (options.output_closed) close(1);
     if (chdir(options.working_directory.c_str()) != 0) _exit(126);
+    if (options.unprivileged) drop_privileges();
     set_environment(options.colour_mode);
     // Only the standard three stay open: the test's end of each pipe and of the terminal is the
     // test's alone, so closing it is seen as closed.
     close_descriptors_from(3, report_pipe[1]);
-    if (options.under_job_control) run_as_job_control_shell(report_pipe[1]);
-    exec_program();
+    if (options.under_job_control) run_as_job_control_shell(report_pipe[1], argv.data());
+    exec_program(argv.data());
+  }
+  if (options.error_output == ErrorOutput::pipe) {
+    close(error_pipe[1]);
+    error_pipe_ = error_pipe[0];
   }
   if (options.redirected_input) {
     close(input_pipe[0]);
@@ -192,6 +239,7 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) close(master_);
   if (output_pipe_ >= 0) close(output_pipe_);
+  if (error_pipe_ >= 0) close(error_pipe_);
   close(slave_);
 }
 
@@ -350,6 +398,19 @@ ExitResult PtySession::wait_for_exit(std::chrono::milliseconds timeout) {
       break;
     }
     pump(std::chrono::milliseconds(5));
+  }
+  // The program has ended, so its standard error reaches its end, unless it left a process of
+  // its own holding it (it starts none).
+  while (error_pipe_ >= 0) {
+    char buffer[4096];
+    const ssize_t n = read(error_pipe_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      error_output_.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    close(error_pipe_);
+    error_pipe_ = -1;
   }
   // Everything the program wrote before it ended is still in the terminal.
   pump(std::chrono::milliseconds(20));

@@ -16,8 +16,12 @@
 
 namespace bbs::testing {
 
+// Where the program's standard error goes.
+enum class ErrorOutput { terminal, file, pipe, closed };
+
 struct PtyOptions {
   std::filesystem::path working_directory;
+  std::vector<std::string> arguments;  // after the program's name
   int rows = 25;
   int columns = 80;
   ColourMode colour_mode = ColourMode::ansi16;  // sets TERM and COLORTERM to match
@@ -33,6 +37,18 @@ struct PtyOptions {
   // stop the program: the kernel discards it for a group without a parent in the same session.
   // How the program ends, the shell ends too.
   bool under_job_control = false;
+  // Standard input or output closed when the program starts, as `0<&-` and `>&-` leave them.
+  bool input_closed = false;
+  bool output_closed = false;
+  // Standard error: the terminal, the file `error_file` (created or emptied), a pipe whose
+  // bytes error_output() holds once the program has ended, or closed. Only the terminal with
+  // under_job_control, whose shell finds the terminal on standard error.
+  ErrorOutput error_output = ErrorOutput::terminal;
+  std::filesystem::path error_file;
+  // Runs the program as the unprivileged user "nobody" when the test runs as root, so that a
+  // file's permission bits refuse it as they refuse a user. The working directory must let
+  // everyone in.
+  bool unprivileged = false;
 };
 
 // Options for a show started in `working_directory`, the rest as their defaults.
@@ -99,6 +115,8 @@ class PtySession {
   const std::string& output() const { return output_; }
   // The bytes the reader of piped standard output took (see output_read_then_closed).
   const std::string& piped_output() const { return piped_output_; }
+  // What the program wrote to a piped standard error, complete once it has ended.
+  const std::string& error_output() const { return error_output_; }
   // The terminal's modes now, and as they were before the program started.
   termios modes() const;
   const termios& modes_before() const { return modes_before_; }
@@ -119,6 +137,8 @@ class PtySession {
   int output_pipe_ = -1;  // the reading end of a piped standard output, until closed
   std::size_t output_share_ = 0;
   std::string piped_output_;
+  int error_pipe_ = -1;  // the reading end of a piped standard error, until the program ends
+  std::string error_output_;
   std::optional<ExitResult> exit_;
   EmulatedTerminal screen_;
   std::string output_;

@@ -1,0 +1,82 @@
+#include "program/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace bbs {
+namespace {
+
+constexpr OptionSpec kHelp{"--help", "-h", "", "print this help and exit"};
+constexpr OptionSpec kVersion{"--version", "", "", "print the version and exit"};
+constexpr std::array<const OptionSpec*, 2> kProgramOptions = {&kHelp, &kVersion};
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
+                                std::span<const OptionSpec* const> known) {
+  ParsedArguments parsed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    // "--name=value" names the option before the '='.
+    const bool is_long = argument.starts_with("--");
+    const std::size_t equals = is_long ? argument.find('=') : std::string_view::npos;
+    const std::string_view name = argument.substr(0, equals);
+    const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* spec) {
+      return name == (is_long ? spec->long_name : spec->short_name) && !name.empty();
+    });
+    if (found == known.end()) {
+      const bool looks_like_option = argument.size() > 1 && argument.starts_with('-');
+      parsed.refusal =
+          (looks_like_option ? "unknown option " : "unexpected argument ") + quoted(argument);
+      return parsed;
+    }
+    const OptionSpec& spec = **found;
+    GivenOption given{&spec, {}};
+    if (spec.value_name.empty()) {
+      if (equals != std::string_view::npos) {
+        parsed.refusal = "option " + quoted(name) + " takes no value";
+        return parsed;
+      }
+    } else if (equals != std::string_view::npos) {
+      given.value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      given.value = arguments[++i];
+    } else {
+      parsed.refusal =
+          "option " + quoted(name) + " needs a value (" + std::string(spec.value_name) + ")";
+      return parsed;
+    }
+    parsed.given.push_back(std::move(given));
+  }
+  return parsed;
+}
+
+std::span<const OptionSpec* const> program_options() {
+  return kProgramOptions;
+}
+
+CommandLine read_command_line(int argc, const char* const argv[]) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const ParsedArguments parsed = parse_arguments(arguments, program_options());
+  CommandLine command_line;
+  if (!parsed.refusal.empty()) {
+    command_line.request = Request::refuse;
+    command_line.refusal = parsed.refusal + " (see bbs-ad --help)";
+    return command_line;
+  }
+  for (const GivenOption& given : parsed.given) {
+    if (given.spec == &kHelp) {
+      command_line.request = Request::show_usage;
+    } else if (given.spec == &kVersion && command_line.request != Request::show_usage) {
+      command_line.request = Request::show_version;
+    }
+  }
+  return command_line;
+}
+
+}  // namespace bbs

@@ -1,0 +1,54 @@
+// Reading the command line, before the terminal is touched: the options the program knows, how
+// they are spelled, and what they ask for.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bbs {
+
+// An option as the command line spells it and the usage lists it.
+struct OptionSpec {
+  std::string_view long_name;    // "--version"
+  std::string_view short_name;   // "-h", or empty
+  std::string_view value_name;   // the value's name in the usage ("SECONDS"); empty: no value
+  std::string_view description;  // its line in the usage
+};
+
+// An option found on the command line, with its value when it takes one.
+struct GivenOption {
+  const OptionSpec* spec = nullptr;
+  std::string value;
+};
+
+struct ParsedArguments {
+  std::vector<GivenOption> given;  // in command-line order
+  std::string refusal;             // empty when every argument was understood, else why not
+};
+
+// Reads `arguments` (those after the program's name) against the options in `known`. A long
+// option's value is the next argument or follows an '=' ("--idle 30", "--idle=30"); a short
+// option's is the next argument. Anything else is refused, naming the first argument at fault:
+// an unknown option, an argument that is no option, a value missing or given to an option that
+// takes none.
+ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
+                                std::span<const OptionSpec* const> known);
+
+// The options bbs-ad knows, in the order the usage lists them.
+std::span<const OptionSpec* const> program_options();
+
+// What the program's command line asks for.
+enum class Request { play_show, show_usage, show_version, refuse };
+
+struct CommandLine {
+  Request request = Request::play_show;
+  std::string refusal;  // for refuse: the line that says why, pointing at --help
+};
+
+// Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
+// refusal over both; with no arguments the show plays.
+CommandLine read_command_line(int argc, const char* const argv[]);
+
+}  // namespace bbs

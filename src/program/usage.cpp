@@ -1,0 +1,99 @@
+#include "program/usage.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "terminal/error_line.h"
+
+#ifndef BBS_AD_VERSION
+#error "the build defines BBS_AD_VERSION, the program's version"
+#endif
+
+namespace bbs {
+namespace {
+
+constexpr int kStatusAnswered = 0;
+constexpr int kStatusNotWritten = 1;
+constexpr int kStatusRefused = 2;
+
+constexpr std::string_view kAbout =
+    "Usage: bbs-ad [OPTION]...\n"
+    "\n"
+    "Plays the Ghost Meadow BBS advertisement once in this terminal: an 80 x 25\n"
+    "colour text show with a scrolling marquee, a prompt and two credit lines.\n"
+    "The picture is read from plax.bin in the working directory: run bbs-ad from\n"
+    "the folder that holds plax.bin (art/ in the source tree). Keys typed during\n"
+    "the show wait for the prompt.\n"
+    "\n"
+    "Keys at the prompt: Enter answers, Ctrl+C ends, Left/Right/Home/End move.\n"
+    "\n"
+    "Exit status: 0 when the show has run to its end or Ctrl+C ended it at the\n"
+    "prompt, 1 after an error report or when the terminal has gone away, 2 for an\n"
+    "argument it does not know. SIGTERM, SIGINT, SIGQUIT and SIGHUP end it by\n"
+    "that signal, the terminal given back first.\n"
+    "\n"
+    "Options:\n";
+
+// "  -h, --help     print this help and exit": names, then the descriptions in one column.
+std::string option_lines() {
+  auto names = [](const OptionSpec& spec) {
+    std::string text = spec.short_name.empty() ? "    " : std::string(spec.short_name) + ", ";
+    text += spec.long_name;
+    if (!spec.value_name.empty()) text += " " + std::string(spec.value_name);
+    return text;
+  };
+  std::size_t width = 0;
+  for (const OptionSpec* spec : program_options()) width = std::max(width, names(*spec).size());
+  std::string lines;
+  for (const OptionSpec* spec : program_options()) {
+    std::string name = names(*spec);
+    name.resize(width, ' ');
+    lines += "  " + name + "  " + std::string(spec->description) + "\n";
+  }
+  return lines;
+}
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return std::string(kAbout) + option_lines();
+}
+
+std::string version_text() {
+  return "bbs-ad " BBS_AD_VERSION "\n";
+}
+
+int answer_command_line(const CommandLine& command_line, bool output_was_closed) {
+  switch (command_line.request) {
+    case Request::refuse:
+      write_error_line(STDERR_FILENO, command_line.refusal);
+      return kStatusRefused;
+    case Request::show_usage:
+    case Request::show_version: {
+      const std::string text =
+          command_line.request == Request::show_usage ? usage_text() : version_text();
+      const bool written = write_all(STDOUT_FILENO, text);
+      return written && !output_was_closed ? kStatusAnswered : kStatusNotWritten;
+    }
+    case Request::play_show:
+      break;
+  }
+  return kStatusAnswered;
+}
+
+}  // namespace bbs

@@ -1,0 +1,177 @@
+// The command line read against a table of options, the program's own requests, the usage it
+// prints, and text from outside made safe for a terminal.
+#include "program/command_line.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program/usage.h"
+#include "terminal/error_line.h"
+
+namespace bbs {
+namespace {
+
+// A table like the program's, with options that take values, to show what a value needs.
+constexpr OptionSpec kQuiet{"--quiet", "-q", "", "say less"};
+constexpr OptionSpec kIdle{"--idle", "", "SECONDS", "end after SECONDS without a key"};
+constexpr OptionSpec kCharset{"--charset", "-c", "NAME", "the character set"};
+const std::vector<const OptionSpec*> kTable = {&kQuiet, &kIdle, &kCharset};
+
+// The parse as one line: each option found with its value, or the refusal.
+std::string parse(const std::vector<std::string_view>& arguments) {
+  const ParsedArguments parsed = parse_arguments(arguments, kTable);
+  if (!parsed.refusal.empty()) return "refused: " + parsed.refusal;
+  std::string out;
+  for (const GivenOption& given : parsed.given) {
+    if (!out.empty()) out += " ";
+    out += std::string(given.spec->long_name);
+    if (!given.spec->value_name.empty()) out += "=[" + given.value + "]";
+  }
+  return out;
+}
+
+TEST(ParseArguments, ReadsOptionsAndTheirValuesAndRefusesTheFirstArgumentAtFault) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--quiet"}, "--quiet"},
+      {{"-q", "--quiet"}, "--quiet --quiet"},
+      {{"--idle", "30"}, "--idle=[30]"},
+      {{"--idle=30"}, "--idle=[30]"},
+      {{"--idle="}, "--idle=[]"},
+      {{"--idle", "--quiet"}, "--idle=[--quiet]"},  // the next argument is the value, whatever
+      {{"-c", "utf8", "-q"}, "--charset=[utf8] --quiet"},
+      {{"--charset=a=b"}, "--charset=[a=b]"},  // the value starts after the first '='
+      {{"--idle"}, "refused: option '--idle' needs a value (SECONDS)"},
+      {{"-q", "-c"}, "refused: option '-c' needs a value (NAME)"},
+      {{"--quiet=yes"}, "refused: option '--quiet' takes no value"},
+      {{"--loud"}, "refused: unknown option '--loud'"},
+      {{"--qui"}, "refused: unknown option '--qui'"},  // no abbreviations
+      {{"-x", "--loud"}, "refused: unknown option '-x'"},
+      {{"-qc", "x"}, "refused: unknown option '-qc'"},  // short options are not bundled
+      {{"--"}, "refused: unknown option '--'"},
+      {{"--quiet", "file"}, "refused: unexpected argument 'file'"},
+      {{"-"}, "refused: unexpected argument '-'"},
+      {{""}, "refused: unexpected argument ''"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (std::string_view argument : c.arguments) shown += "[" + std::string(argument) + "] ";
+    EXPECT_EQ(parse(c.arguments), c.expected) << shown;
+  }
+}
+
+TEST(CommandLine, TheProgramsOwnRequests) {
+  struct Case {
+    std::vector<const char*> arguments;  // after the program's name
+    Request request;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{}, Request::play_show, ""},
+      {{"--help"}, Request::show_usage, ""},
+      {{"-h"}, Request::show_usage, ""},
+      {{"--version"}, Request::show_version, ""},
+      {{"--version", "--help"}, Request::show_usage, ""},
+      {{"--help", "--version"}, Request::show_usage, ""},
+      {{"--help", "--bogus"}, Request::refuse, "unknown option '--bogus' (see bbs-ad --help)"},
+      {{"-v"}, Request::refuse, "unknown option '-v' (see bbs-ad --help)"},
+      {{"plax.bin"}, Request::refuse, "unexpected argument 'plax.bin' (see bbs-ad --help)"},
+      {{"--version=2"}, Request::refuse, "option '--version' takes no value (see bbs-ad --help)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"bbs-ad"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const CommandLine command_line = read_command_line(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.front());
+    EXPECT_EQ(command_line.request, c.request);
+    EXPECT_EQ(command_line.refusal, c.refusal);
+  }
+  EXPECT_EQ(read_command_line(0, nullptr).request, Request::play_show) << "not even a name";
+}
+
+TEST(Usage, SaysWhatTheProgramNeedsListsEveryOptionAndFitsATerminal) {
+  const std::string usage = usage_text();
+  EXPECT_TRUE(usage.starts_with("Usage: bbs-ad [OPTION]...\n"));
+  for (std::string_view part : {"Ghost Meadow BBS", "plax.bin in the working directory", "art/",
+                                "Keys at the prompt:", "Enter", "Ctrl+C", "Exit status: 0",
+                                ", 1 after an error report", "2 for an"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(usage.find("\n  -h, --help     print this help and exit\n"), std::string::npos);
+  EXPECT_NE(usage.find("\n      --version  print the version and exit\n"), std::string::npos);
+  // Every option of the table has its line, names first, the description at the end.
+  std::vector<std::string> lines;
+  std::istringstream in(usage);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const OptionSpec* spec : program_options()) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.starts_with("  ") &&
+                                     line.find(spec->long_name) != std::string::npos &&
+                                     line.ends_with(spec->description);
+                            }),
+              1)
+        << spec->long_name;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_LT(line.size(), 80u) << line;
+    for (char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
+  }
+  EXPECT_TRUE(usage.ends_with("\n"));
+}
+
+TEST(Usage, TheVersionIsTheOneTheBuildDefines) {
+  EXPECT_EQ(version_text(), "bbs-ad " BBS_AD_VERSION "\n");
+  // Three numbers with dots between them, as CMake's project() takes a version.
+  std::string_view version = BBS_AD_VERSION;
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t digits = std::min(version.find_first_not_of("0123456789"), version.size());
+    EXPECT_GT(digits, 0u) << BBS_AD_VERSION;
+    version.remove_prefix(digits);
+    if (part < 2 && version.starts_with('.')) version.remove_prefix(1);
+  }
+  EXPECT_EQ(version, "") << BBS_AD_VERSION;
+}
+
+TEST(PrintableText, KeepsPrintableTextAndShowsEveryByteThatCouldActOnATerminalAsHex) {
+  struct Case {
+    std::string_view text;
+    std::string_view printable;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/art", "/srv/bbs/art"},
+      {"a\\b 'c' ~", "a\\b 'c' ~"},
+      {"/home/jos\xc3\xa9/\xe2\x96\x91\xf0\x9f\x91\xbb",
+       "/home/jos\xc3\xa9/\xe2\x96\x91\xf0\x9f\x91\xbb"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string_view("a\0b", 3), "a\\x00b"},
+      {"\a\b\t\n\r\x7f", "\\x07\\x08\\x09\\x0a\\x0d\\x7f"},
+      {"\x9b"
+       "6n",
+       "\\x9b6n"},  // 8-bit CSI
+      {"\xc2\x9b"
+       "6n",
+       "\\xc2\\x9b6n"},                     // CSI as UTF-8 (U+009B)
+      {"\xc2\xa0", "\xc2\xa0"},             // U+00A0, the first character past the C1 controls
+      {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong '/'
+      {"\xe2\x96", "\\xe2\\x96"},           // cut short
+      {"\xe2\x96x", "\\xe2\\x96x"},         // cut short by an ASCII byte
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xff", "\\xff"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(printable_text(c.text), c.printable) << ::testing::PrintToString(std::string(c.text));
+  }
+}
+
+}  // namespace
+}  // namespace bbs
