@@ -35,7 +35,10 @@ TEST(PictureEndToEnd, TheShippedPictureFillsTheScreenDuringTheOpeningPause) {
 
 TEST(PictureEndToEnd, AMissingPictureEndsWithItsReportAndTheKeyWait) {
   testing::TempDir empty;
-  testing::PtySession session(testing::in_directory(empty.path()));
+  testing::PtyOptions options = testing::in_directory(empty.path());
+  // Standard error apart: the note that follows the report is image_failure_note's to test.
+  options.error_output = testing::ErrorOutput::pipe;
+  testing::PtySession session(options);
   ASSERT_TRUE(session.wait_for_text(4, 1, "Hit any key to return to system"));
   EXPECT_EQ(session.screen().text(),
             "\nFile not found in module QT-RM5   at address 1F2E:0052\n\n"

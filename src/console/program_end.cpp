@@ -23,8 +23,9 @@ void carriage_return_line_feed(TextConsole& console) {
   new_line(console);
 }
 
-[[noreturn]] void finish(TextConsole& console, int status) {
+[[noreturn]] void finish(TextConsole& console, int status, std::string_view note = {}) {
   console.host.give_back(console.cursor_row, console.cursor_column);
+  if (!note.empty()) console.host.note(note);
   std::exit(status);
 }
 
@@ -47,7 +48,7 @@ void sleep_for_report_delay(TextConsole& console) {
 
 // The report's ending from its key wait on: the key prompt on an interactive host, then the
 // host given back.
-[[noreturn]] void finish_report(TextConsole& console, int status) {
+[[noreturn]] void finish_report(TextConsole& console, int status, std::string_view note = {}) {
   Host& host = console.host;
   if (host.interactive()) {
     carriage_return_line_feed(console);
@@ -60,7 +61,7 @@ void sleep_for_report_delay(TextConsole& console) {
     carriage_return_line_feed(console);
   }
   present(console);
-  finish(console, status);
+  finish(console, status, note);
 }
 
 }  // namespace
@@ -81,11 +82,12 @@ void end_program(TextConsole& console) {
   finish(console, kStatusNormal);
 }
 
-void fatal_error_report(TextConsole& console, int error_number, int location) {
+void fatal_error_report(TextConsole& console, int error_number, int location,
+                        std::string_view note) {
   carriage_return_line_feed(console);
   write_plain(console, error_report_line(error_number, location));
   carriage_return_line_feed(console);
-  finish_report(console, kStatusError);
+  finish_report(console, kStatusError, note);
 }
 
 void break_program(TextConsole& console) {

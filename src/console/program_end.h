@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/text_console.h"
 
@@ -12,8 +13,10 @@ namespace bbs {
 
 // The one way a failure ends the program: the numbered message with the module name and the
 // failing step's location, the key wait when the host is interactive (for the terminal: standard
-// input and output both terminals), then the host given back and status 1.
-[[noreturn]] void fatal_error_report(TextConsole& console, int error_number, int location);
+// input and output both terminals), then the host given back, `note` (when there is one) passed
+// to the host for the person who started the program, and status 1.
+[[noreturn]] void fatal_error_report(TextConsole& console, int error_number, int location,
+                                     std::string_view note = {});
 
 // The break key at the prompt: ends as the error report ends from its key wait on, status 0.
 [[noreturn]] void break_program(TextConsole& console);

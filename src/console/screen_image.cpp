@@ -12,6 +12,7 @@
 #include "console/error_messages.h"
 #include "console/file_errors.h"
 #include "console/file_lookup.h"
+#include "console/image_failure_note.h"
 #include "console/program_end.h"
 
 namespace bbs {
@@ -48,9 +49,28 @@ std::size_t read_up_to(int fd, std::span<std::uint8_t> target, int& failure) {
   return got;
 }
 
-// A body cut short: by the end of the file (Bad file mode) or by a failed read.
-int short_read_error(int failure) {
-  return failure == 0 ? kBadFileMode : file_error_number(failure, kBadFileMode);
+// A read cut short after `file_length` bytes of the `length_needed` the header and body take:
+// by the end of the file (Bad file mode) or by a failed read (`failure`, its errno).
+void end_short(ImageRead& result, int failure, std::size_t file_length, std::size_t length_needed) {
+  if (failure == 0) {
+    result.error_number = kBadFileMode;
+    result.failure = ImageFailure::too_short;
+    result.file_length = file_length;
+    result.length_needed = length_needed;
+    return;
+  }
+  result.error_number = file_error_number(failure, kBadFileMode);
+  result.failure = failure == EISDIR ? ImageFailure::directory : ImageFailure::unreadable;
+  result.system_error = failure;
+}
+
+// The name could not be opened: `failure` is the errno.
+ImageRead open_failed(int failure) {
+  ImageRead result;
+  result.error_number = file_error_number(failure, kFileNotFound);
+  result.failure = failure == ENOENT ? ImageFailure::missing : ImageFailure::unreadable;
+  result.system_error = failure;
+  return result;
 }
 
 // Display memory in the order a body fills it: the page's bytes, then the hidden pages.
@@ -65,6 +85,7 @@ std::array<std::span<std::uint8_t>, 2> display_regions(DisplayMemory& memory) {
 ImageRead read_body(int fd, DisplayMemory& memory, std::size_t destination_offset,
                     std::size_t length) {
   ImageRead result;
+  const std::size_t length_needed = ScreenImageFile::kBodyAt + length;
   std::size_t skip = destination_offset;
   int failure = 0;
   for (std::span<std::uint8_t> region : display_regions(memory)) {
@@ -79,7 +100,7 @@ ImageRead read_body(int fd, DisplayMemory& memory, std::size_t destination_offse
     result.bytes_placed += got;
     length -= got;
     if (got < target.size()) {
-      result.error_number = short_read_error(failure);
+      end_short(result, failure, length_needed - length, length_needed);
       return result;
     }
   }
@@ -90,7 +111,7 @@ ImageRead read_body(int fd, DisplayMemory& memory, std::size_t destination_offse
     const std::size_t got = read_up_to(fd, target, failure);
     length -= got;
     if (got < target.size()) {
-      result.error_number = short_read_error(failure);
+      end_short(result, failure, length_needed - length, length_needed);
       return result;
     }
   }
@@ -110,14 +131,17 @@ ImageRead read_memory_image(DisplayMemory& memory, std::string_view name,
   // The name goes to the system relative to the working directory, with no length limit of our
   // own: only a name the system refuses as too long is a Bad file name.
   const int fd = open_ignoring_case(std::string(name));
-  if (fd < 0) return ImageRead{file_error_number(errno, kFileNotFound)};
+  if (fd < 0) return open_failed(errno);
   const OpenFile file{fd};
 
   // A directory opens read-only; reading its header fails with EISDIR, an access error.
   HeaderBytes header_bytes{};
   int failure = 0;
-  if (read_up_to(file.fd, header_bytes, failure) < header_bytes.size()) {
-    return ImageRead{short_read_error(failure)};
+  if (const std::size_t got = read_up_to(file.fd, header_bytes, failure);
+      got < header_bytes.size()) {
+    ImageRead result;
+    end_short(result, failure, got, header_bytes.size());
+    return result;
   }
   const ImageHeader header = decode_image_header(header_bytes);
   return read_body(file.fd, memory, destination_offset, header.body_length);
@@ -129,7 +153,8 @@ void load_memory_image(TextConsole& console, std::string_view name,
   // One update for the whole load; on a failure it shows what was read before the report.
   present(console);
   if (result.error_number != 0) {
-    fatal_error_report(console, result.error_number, kLocationImageLoad);
+    fatal_error_report(console, result.error_number, kLocationImageLoad,
+                       image_failure_note(result, name, working_directory_name()));
   }
 }
 

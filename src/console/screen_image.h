@@ -35,10 +35,23 @@ using HeaderBytes = std::array<std::uint8_t, ScreenImageFile::kHeaderBytes>;
 
 ImageHeader decode_image_header(const HeaderBytes& bytes);
 
+// What kept an image from being read whole, in the terms the note after the report uses.
+enum class ImageFailure {
+  none,
+  missing,     // no file by that name
+  directory,   // the name is a directory
+  too_short,   // the file ends before the header or the body it announces
+  unreadable,  // opening or reading it failed for another reason (system_error says which)
+};
+
 // What reading an image into display memory came to.
 struct ImageRead {
   int error_number = 0;          // 0 when the whole body was read; otherwise the error to report
   std::size_t bytes_placed = 0;  // body bytes stored in display memory, from the destination on
+  ImageFailure failure = ImageFailure::none;
+  int system_error = 0;           // unreadable: the errno of the failed open or read
+  std::size_t file_length = 0;    // too_short: the bytes the file held
+  std::size_t length_needed = 0;  // too_short: the header's bytes and the body's it announces
 };
 
 // Reads the image file `name` of the working directory (found without regard to letter case)
@@ -49,8 +62,8 @@ ImageRead read_memory_image(DisplayMemory& memory, std::string_view name,
                             std::size_t destination_offset);
 
 // The show's image load: the body into the console's display memory, shown in one update;
-// any failure ends the program through the error report. The cursor and colours stay as they
-// are.
+// any failure ends the program through the error report, with a note that says what was wrong
+// with which file in which directory. The cursor and colours stay as they are.
 void load_memory_image(TextConsole& console, std::string_view name, std::size_t destination_offset);
 
 }  // namespace bbs

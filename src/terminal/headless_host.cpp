@@ -41,4 +41,9 @@ void HeadlessHost::give_back(int cursor_row, int cursor_column) {
   output += give_back_sequence(cursor_row, cursor_column);
 }
 
+void HeadlessHost::note(std::string_view line) {
+  notes += line;
+  notes += '\n';
+}
+
 }  // namespace bbs

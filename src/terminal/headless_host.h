@@ -16,6 +16,7 @@ struct HeadlessHost final : Host {
   ColourMode colour_mode = ColourMode::ansi16;
   TerminalShown shown;  // what the rendered output shows
   std::string output;   // every update, bell and give-back, in order
+  std::string notes;    // every note, each ended by a newline
   bool given_back = false;
 
   bool show(const ScreenRequest& request) override;
@@ -28,6 +29,7 @@ struct HeadlessHost final : Host {
   // Nothing ever happens to it.
   HostEvent service(int cursor_row, int cursor_column) override;
   void give_back(int cursor_row, int cursor_column) override;
+  void note(std::string_view line) override;
 };
 
 }  // namespace bbs

@@ -4,6 +4,8 @@
 // string and a queue of keys for tests and fuzz checks (`HeadlessHost`).
 #pragma once
 
+#include <string_view>
+
 #include "page/screen_request.h"
 #include "terminal/keystroke.h"
 
@@ -57,6 +59,11 @@ class Host {
   // Gives the host back as the program found it, the cursor shown at the given place. Safe to
   // call more than once; writes nothing to a host that has gone away.
   virtual void give_back(int cursor_row, int cursor_column) = 0;
+
+  // After the host has been given back: one line for the person who started the program (what
+  // went wrong, and what to do about it), kept apart from what the host shows. A host with no
+  // place for it drops it.
+  virtual void note(std::string_view line) = 0;
 
  protected:
   Host() = default;

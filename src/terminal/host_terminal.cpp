@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "terminal/error_line.h"
 #include "terminal/signals.h"
 
 namespace bbs {
@@ -129,6 +130,10 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
     write_all(*this, give_back_sequence(cursor_row, cursor_column));
   }
   give_back_tty(keyboard.fd, keyboard_modes);
+}
+
+void HostTerminal::note(std::string_view line) {
+  if (is_terminal_or_file(error_fd)) write_error_line(error_fd, line);
 }
 
 }  // namespace bbs

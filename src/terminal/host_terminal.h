@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "terminal/host.h"
 #include "terminal/keyboard.h"
@@ -22,6 +23,7 @@ struct HostTerminal final : Host {
   bool given_back = false;
   bool output_gone = false;  // a write failed: the terminal has gone away
   std::string pending;       // bytes built for the next write
+  int error_fd = 2;          // standard error, where a note goes
 
   // Brings the terminal up to date with `request` in one write.
   bool show(const ScreenRequest& request) override;
@@ -36,9 +38,14 @@ struct HostTerminal final : Host {
   // stops the process and takes the terminal over again on continue, to be redrawn; a
   // termination signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) asks to terminate.
   HostEvent service(int cursor_row, int cursor_column) override;
-  // Default colours, the cursor shown in its default shape, metaSendsEscape as the user had it,
-  // the keyboard's modes restored. After a hang-up nothing is written.
+  // Default colours, the cursor shown in its default shape, the private modes reset, the
+  // keyboard's modes restored. After a hang-up nothing is written.
   void give_back(int cursor_row, int cursor_column) override;
+  // On standard error, after the program's name, when that is a terminal or a regular file (a
+  // person reads it, or it is kept as a log), never into a pipe or a socket that may carry
+  // something else. Given back first, a note on the terminal the show used stands below the
+  // show's last line.
+  void note(std::string_view line) override;
 };
 
 // Takes the terminal over: raw keyboard (when standard input is a terminal), signal handlers,
