@@ -2,6 +2,8 @@
 # `make bench` measures the show against other ways of drawing it; `make fuzz` runs the fuzz
 # targets for FUZZ_SECONDS each (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
+# The output is kept to what a person reads: no make directory chatter, no line per compiled file
+# (warnings and errors in full), no line per passing test (failures in full).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
@@ -13,47 +15,57 @@ BENCH_COLOUR ?= truecolor
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_JOBS ?= 1
+QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
+
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test bench fuzz build clean format
 
 run:
 	@scripts/install-deps.sh run
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@echo "make run: building bbs-ad in $(RELEASE_DIR)"
+	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target bbs-ad
 	@cd art && ../$(RELEASE_DIR)/bbs-ad
 
 build:
 	@scripts/install-deps.sh run
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 80 s a round).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).
 bench:
 	@scripts/install-deps.sh bench
-	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DBBS_AD_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release -DBBS_AD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target bbs-ad-bench
 	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
 		--csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
 
 # The whole suite twice: as built for use, then with every part, the program included, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run. Ends on one
+# line with the counts of both runs.
 test:
 	@scripts/install-deps.sh test
-	@cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_TESTS=ON >/dev/null
+	@echo "make test: building in $(TEST_DIR)"
+	@cmake -S . -B $(TEST_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON \
+		-DBBS_AD_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
-	@cd $(TEST_DIR) && ctest --output-on-failure -j 8
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_TESTS=ON \
-		-DBBS_AD_SANITIZE=ON >/dev/null
+	@echo "make test: running the tests in $(TEST_DIR)"
+	@scripts/run-tests.sh $(TEST_DIR) $(JOBS) "in $(TEST_DIR)"
+	@echo "make test: building in $(SANITIZE_DIR), under the sanitizers"
+	@cmake -S . -B $(SANITIZE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON \
+		-DBBS_AD_TESTS=ON -DBBS_AD_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1 \
-		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j 8
+	@echo "make test: running the tests in $(SANITIZE_DIR)"
+	@ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS) "under the sanitizers" $(TEST_DIR)
 
 # The libFuzzer targets, built with clang and the sanitizers. Inputs that fail are kept in
 # fuzz/regressions/ for `make test` to replay; the final statistics go to build/fuzz-summary.txt.
 fuzz:
 	@scripts/install-deps.sh fuzz
-	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_FUZZ=ON \
+	@cmake -S . -B $(FUZZ_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target keyboard_fuzz screen_image_fuzz screen_output_fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz.sh $(FUZZ_DIR)

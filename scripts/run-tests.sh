@@ -1,0 +1,78 @@
+#!/bin/sh
+# Runs one build's tests with ctest, showing what a person reads: no line per passing test (on a
+# terminal, one progress line that rewrites itself), every failure with its output in full, and
+# ctest's own summary lines. The counts are kept in BUILD_DIR/test-counts.txt, as
+# "137 passed, 0 failed LABEL".
+#   scripts/run-tests.sh BUILD_DIR JOBS LABEL [EARLIER_BUILD_DIR...]
+# With earlier build directories (whose runs passed), or when a test fails, the run ends on the
+# closing line of `make test`: the counts of the earlier runs and of this one, for example
+#   make test: 137 passed, 0 failed in build/test; 137 passed, 0 failed under the sanitizers
+# Exits with ctest's status: non-zero when a test failed or ctest found none.
+set -eu
+
+[ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR JOBS LABEL [EARLIER_BUILD_DIR...]" >&2; exit 2; }
+build_dir=$1
+jobs=$2
+label=$3
+shift 3
+
+counts="$build_dir/test-counts.txt"
+status_file="$build_dir/ctest-status.txt"
+rm -f "$counts" "$status_file"
+progress=0
+[ -t 1 ] && progress=1
+
+{
+  status=0
+  (cd "$build_dir" && ctest --output-on-failure -j "$jobs") 2>&1 || status=$?
+  echo "$status" >"$status_file"
+} | awk -v progress="$progress" -v counts="$counts" -v label="$label" '
+  function clear_progress() {
+    if (progress && shown) { printf "\r\033[K"; shown = 0 }
+  }
+  /^Test project / { next }
+  !summary && /^ *Start +[0-9]+: / { failing = 0; next }
+  !summary && /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+    split($1, done, "/")
+    if ($0 ~ / Passed +[0-9.]+ sec$/) {
+      failing = 0
+      if (progress) {
+        printf "\r  tests %d/%d done, %d failed\033[K", done[1], done[2], failed
+        shown = 1
+        fflush()
+      }
+      next
+    }
+    clear_progress()
+    failing = 1
+    ++failed
+    sub(/ \.\.\.+/, " ...")  # ctest pads every name to the longest one with dots
+    print
+    fflush()
+    next
+  }
+  /^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+/ {
+    clear_progress()
+    summary = 1
+    total = $NF
+    failed_total = $4
+    printf "%d passed, %d failed %s\n", total - failed_total, failed_total, label > counts
+  }
+  summary || failing { print; fflush() }
+  END { clear_progress() }
+'
+
+status=$(cat "$status_file" 2>/dev/null || echo 1)
+if [ ! -s "$counts" ]; then
+  echo "ctest printed no summary in $build_dir" >&2
+  [ "$status" -ne 0 ] || status=1
+  echo "0 passed, 0 failed $label (no tests ran)" >"$counts"
+fi
+if [ "$status" -ne 0 ] || [ $# -gt 0 ]; then
+  line=""
+  for earlier in "$@"; do
+    line="$line$(cat "$earlier/test-counts.txt" 2>/dev/null || echo "no counts in $earlier"); "
+  done
+  echo "make test: $line$(cat "$counts")"
+fi
+exit "$status"
