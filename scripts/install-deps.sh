@@ -7,6 +7,7 @@
 #                                  and the terminal emulator library
 #   scripts/install-deps.sh screenshot  the build tools, a virtual X server, xterm, a font and
 #                                       ImageMagick, for scripts/screenshot.sh
+#   scripts/install-deps.sh animation   the same and gifsicle, for scripts/record-marquee.sh
 set -eu
 
 packages="g++ cmake make"
@@ -16,7 +17,8 @@ case "${1:-run}" in
   bench) packages="$packages pkg-config libgtest-dev libvterm-dev libncurses-dev gnuplot-nox" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev pkg-config libvterm-dev" ;;
   screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
-  *) echo "usage: $0 run|test|bench|fuzz|screenshot" >&2; exit 2 ;;
+  animation) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core gifsicle" ;;
+  *) echo "usage: $0 run|test|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
 esac
 
 missing=""
