@@ -53,10 +53,11 @@ DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
 # The window of scripts/screenshot.sh: a font without anti-aliasing, no border, no scroll bar.
+# xterm leaves COLORTERM out of the program's environment, so env sets it there.
 title="bbs-ad-marquee-$$"
-(cd art && LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM=truecolor \
+(cd art && LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   exec xterm -title "$title" -geometry 80x25+0+0 -fa 'DejaVu Sans Mono:antialias=false' -fs 12 -u8 \
-  -b 0 -bw 0 +sb -bg black -fg '#AAAAAA' -xrm 'XTerm*allowBoldFonts: false' -e "$program") \
+  -b 0 -bw 0 +sb -bg black -fg '#AAAAAA' -xrm 'XTerm*allowBoldFonts: false' -e env COLORTERM=truecolor "$program") \
   2>"$work/xterm.log" &
 xterm_pid=$!
 

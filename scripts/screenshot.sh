@@ -60,7 +60,8 @@ DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
 # The command runs through a small wrapper, so its working directory and arguments pass intact.
-printf '%s\n' '#!/bin/sh' 'cd "$1" && shift && exec "$@"' >"$work/run"
+# xterm leaves COLORTERM out of the command's environment, so the wrapper sets it.
+printf '%s\n' '#!/bin/sh' 'cd "$1" && shift && COLORTERM=truecolor exec "$@"' >"$work/run"
 chmod +x "$work/run"
 
 title="bbs-ad-screenshot-$$"
