@@ -90,6 +90,20 @@ TEST(Picture, MarqueeWindowIsBlankOnBlack) {
   for (int column : {16, 64}) EXPECT_NE(cell(image, 19, column).first, ' ') << column;
 }
 
+// Rows 15 to 20 are grass: every cell outside the marquee's frame has a background colour, since
+// a glyph on black there shows as a hole in the meadow.
+TEST(Picture, MeadowHasNoCellOnBlack) {
+  const std::string image = read_file(kArtDir + "/plax.bin");
+  ASSERT_EQ(image.size(), 4007u);
+  for (int row = 15; row <= 20; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (row >= 18 && column >= 16 && column <= 64) continue;  // the frame and its window
+      EXPECT_NE(cell(image, row, column).second & 0x70, 0)
+          << "row " << row << ", column " << column;
+    }
+  }
+}
+
 TEST(Picture, CarriesTheBoardsDetailsAsText) {
   const std::string image = read_file(kArtDir + "/plax.bin");
   ASSERT_EQ(image.size(), 4007u);
