@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs a command in an 80x25 xterm on a virtual X display, waits, and saves the window as a PNG.
 #   scripts/screenshot.sh [-C DIR] OUT.png DELAY_SECONDS -- COMMAND [ARG...]
-# COMMAND runs in DIR (default: the current directory) with COLORTERM=truecolor, so colours come
-# out as the exact VGA palette. DELAY_SECONDS may be a fraction. The command is ended afterwards.
+# COMMAND runs in DIR (default: the current directory) with COLORTERM=truecolor, so the 16
+# text-mode colours come out exactly. DELAY_SECONDS may be a fraction. The command is ended
+# afterwards.
 # Example, the show mid-marquee:
 #   scripts/screenshot.sh -C art shot.png 12 -- ../build/release/bbs-ad
 # Needs the packages of `scripts/install-deps.sh screenshot`.
