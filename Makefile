@@ -52,14 +52,14 @@ test:
 		-DBBS_AD_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@echo "make test: running the tests in $(TEST_DIR)"
-	@scripts/run-tests.sh $(TEST_DIR) $(JOBS) "in $(TEST_DIR)"
+	@scripts/run-tests.sh $(TEST_DIR) $(JOBS) ""
 	@echo "make test: building in $(SANITIZE_DIR), under the sanitizers"
 	@cmake -S . -B $(SANITIZE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON \
 		-DBBS_AD_TESTS=ON -DBBS_AD_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@echo "make test: running the tests in $(SANITIZE_DIR)"
 	@ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS) "under the sanitizers" $(TEST_DIR)
+		scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS) "under the sanitizers," $(TEST_DIR)
 
 # The libFuzzer targets, built with clang and the sanitizers. Inputs that fail are kept in
 # fuzz/regressions/ for `make test` to replay; the final statistics go to build/fuzz-summary.txt.

@@ -1,19 +1,19 @@
 #!/bin/sh
 # Runs one build's tests with ctest, showing what a person reads: no line per passing test (on a
 # terminal, one progress line that rewrites itself), every failure with its output in full, and
-# ctest's own summary lines. The counts are kept in BUILD_DIR/test-counts.txt, as
-# "137 passed, 0 failed LABEL".
+# ctest's own summary lines. The counts are kept in BUILD_DIR/test-counts.txt, after LABEL (which
+# may be empty), as "under the sanitizers, 137 passed, 0 failed".
 #   scripts/run-tests.sh BUILD_DIR JOBS LABEL [EARLIER_BUILD_DIR...]
 # With earlier build directories (whose runs passed), or when a test fails, the run ends on the
 # closing line of `make test`: the counts of the earlier runs and of this one, for example
-#   make test: 137 passed, 0 failed in build/test; 137 passed, 0 failed under the sanitizers
+#   make test: 137 passed, 0 failed; under the sanitizers, 137 passed, 0 failed
 # Exits with ctest's status: non-zero when a test failed or ctest found none.
 set -eu
 
 [ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR JOBS LABEL [EARLIER_BUILD_DIR...]" >&2; exit 2; }
 build_dir=$1
 jobs=$2
-label=$3
+label=${3:+$3 }
 shift 3
 
 counts="$build_dir/test-counts.txt"
@@ -56,7 +56,7 @@ progress=0
     summary = 1
     total = $NF
     failed_total = $4
-    printf "%d passed, %d failed %s\n", total - failed_total, failed_total, label > counts
+    printf "%s%d passed, %d failed\n", label, total - failed_total, failed_total > counts
   }
   summary || failing { print; fflush() }
   END { clear_progress() }
@@ -66,7 +66,7 @@ status=$(cat "$status_file" 2>/dev/null || echo 1)
 if [ ! -s "$counts" ]; then
   echo "ctest printed no summary in $build_dir" >&2
   [ "$status" -ne 0 ] || status=1
-  echo "0 passed, 0 failed $label (no tests ran)" >"$counts"
+  echo "${label}0 passed, 0 failed (no test ran)" >"$counts"
 fi
 if [ "$status" -ne 0 ] || [ $# -gt 0 ]; then
   line=""
