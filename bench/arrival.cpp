@@ -18,9 +18,9 @@ namespace {
 constexpr int kLookAhead = 16;
 
 // The text-mode colour a terminal colour stands for, whichever way it was sent: the 16 ANSI
-// colours, the nearest of the 256-colour palette or the exact VGA value. The terminal's default
-// colours count as light grey on black. -1 for any other colour.
-int dos_colour(const VTermColor& colour, bool foreground) {
+// colours, the nearest of the 256-colour palette or the palette's exact 24-bit value. The
+// terminal's default colours count as light grey on black. -1 for any other colour.
+int text_mode_colour(const VTermColor& colour, bool foreground) {
   if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&colour)) return 7;
   if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&colour)) return 0;
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
@@ -56,10 +56,10 @@ bool ArrivalDetector::shows(const VideoBuffer& page, int row, int first, int las
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &got);
     const char32_t glyph = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
     if (glyph != glyph_code_point(want.character)) return false;
-    if (dos_colour(got.bg, false) != background_of(want.attribute)) return false;
+    if (text_mode_colour(got.bg, false) != background_of(want.attribute)) return false;
     // A blank shows only its background.
     if (glyph == U' ') continue;
-    if (dos_colour(got.fg, true) != foreground_of(want.attribute)) return false;
+    if (text_mode_colour(got.fg, true) != foreground_of(want.attribute)) return false;
     if ((got.attrs.blink != 0) != blinks(want.attribute)) return false;
   }
   return true;

@@ -1,7 +1,7 @@
 // The show drawn the simplest way: every update rewrites the whole page from the top-left
 // corner, each cell with its complete SGR (reset, blink, foreground, background). Pauses sleep
-// to absolute deadlines; with --busy they spin on a counted loop calibrated at start instead,
-// the way a program of the era waited, and no clock is read during the show.
+// to absolute deadlines; with --busy they spin on a busy loop calibrated at start instead, and
+// no clock is read during the show.
 #include <array>
 #include <cstdlib>
 #include <cstring>

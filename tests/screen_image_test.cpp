@@ -203,7 +203,7 @@ TEST_F(ScreenImage, OpeningFailuresGiveTheirErrorNumbers) {
   EXPECT_EQ(bytes_of(memory), bytes_of(DisplayMemory{})) << "nothing stored on a failure to open";
 }
 
-TEST_F(ScreenImage, LoadsFromAWorkingDirectoryFarDeeperThanTheOldPathLimit) {
+TEST_F(ScreenImage, LoadsFromAWorkingDirectoryMoreThan200CharactersDeep) {
   std::filesystem::path deep = dir.path();
   for (int level = 0; level < 12; ++level) deep /= "a-folder-name-of-twenty";
   std::filesystem::create_directories(deep);

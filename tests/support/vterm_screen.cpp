@@ -12,21 +12,21 @@ namespace {
 
 // The palette written out again, not taken from the program: a fault in the program's own table
 // must show as a difference here.
-constexpr std::array<int, 8> kDosFromSgr = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<int, 8> kColourFromSgr = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
                                              240, 63, 83, 87, 203, 207, 227, 231};
-constexpr std::array<std::uint32_t, 16> kVga = {
+constexpr std::array<std::uint32_t, 16> kTextModeRgb = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-int dos_colour(const VTermColor& colour, bool foreground, ColourMode mode) {
+int text_mode_colour(const VTermColor& colour, bool foreground, ColourMode mode) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
     return -1;
   }
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     const int index = colour.indexed.idx;
     if (mode == ColourMode::ansi16 && index < 16) {
-      return (index < 8 ? 0 : 8) + kDosFromSgr[index & 7];
+      return (index < 8 ? 0 : 8) + kColourFromSgr[index & 7];
     }
     if (mode == ColourMode::palette256) {
       for (int i = 0; i < 16; ++i) {
@@ -39,7 +39,7 @@ int dos_colour(const VTermColor& colour, bool foreground, ColourMode mode) {
                             (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
   if (mode == ColourMode::truecolor) {
     for (int i = 0; i < 16; ++i) {
-      if (kVga[i] == rgb) return i;
+      if (kTextModeRgb[i] == rgb) return i;
     }
   }
   return -2;
@@ -168,8 +168,8 @@ ShownCell EmulatedTerminal::cell(int row, int column) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
   ShownCell cell;
   cell.glyph = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
-  cell.foreground = dos_colour(raw.fg, true, mode_);
-  cell.background = dos_colour(raw.bg, false, mode_);
+  cell.foreground = text_mode_colour(raw.fg, true, mode_);
+  cell.background = text_mode_colour(raw.bg, false, mode_);
   cell.blink = raw.attrs.blink != 0;
   return cell;
 }

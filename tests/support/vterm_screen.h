@@ -13,9 +13,9 @@ struct VTermScreen;
 
 namespace bbs::testing {
 
-// One cell as the emulator shows it. Colours are DOS colour numbers recovered from what the
-// terminal was sent in `mode` (-1: the terminal's default colour, -2: a colour no DOS colour
-// sends).
+// One cell as the emulator shows it. Colours are text-mode colour numbers 0-15 recovered from
+// what the terminal was sent in `mode` (-1: the terminal's default colour, -2: a colour no
+// text-mode colour sends).
 struct ShownCell {
   char32_t glyph = ' ';
   int foreground = -1;
