@@ -1,12 +1,13 @@
 // The picture through the real program in a pseudo-terminal: the shipped screen image as the
-// terminal shows it, a missing one, and one holding every byte value.
+// terminal shows it, ones that cannot be loaded, and one holding every byte value.
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "show/intro_sequence.h"
 #include "show/marquee.h"
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
@@ -33,25 +34,44 @@ TEST(PictureEndToEnd, TheShippedPictureFillsTheScreenDuringTheOpeningPause) {
   }
 }
 
-TEST(PictureEndToEnd, AMissingPictureEndsWithItsReportAndTheKeyWait) {
-  testing::TempDir empty;
-  testing::PtyOptions options = testing::in_directory(empty.path());
-  // Standard error apart: the note that follows the report is image_failure_note's to test.
-  options.error_output = testing::ErrorOutput::pipe;
-  testing::PtySession session(options);
-  ASSERT_TRUE(session.wait_for_text(4, 1, "Hit any key to return to system"));
-  EXPECT_EQ(session.screen().text(),
-            "\nFile not found in module QT-RM5   at address 1F2E:0052\n\n"
-            "Hit any key to return to system\n" +
-                std::string(21, '\n'));
-  session.type_until_ended(" ");
-  const testing::ExitResult result = session.wait_for_exit();
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(session.screen().cursor_visible());
-  EXPECT_EQ(session.screen().cursor_row(), 5);
-  EXPECT_EQ(testing::not_given_back(session), "");
-  EXPECT_EQ(testing::stray_control_byte(session.output()), "");
+// A picture that cannot be loaded: its report on row 2 of the cleared screen, the key wait line
+// on row 4, nothing drawn of the picture.
+TEST(PictureEndToEnd, APictureThatCannotBeLoadedEndsWithItsReportAndTheKeyWait) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> picture;  // what the file "plax.bin" holds, if there is one
+    bool directory;                      // "plax.bin" is a directory
+    const char* report;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false, "File not found in module QT-RM5   at address 1F2E:0052"},
+      {"five bytes, shorter than its header", std::string("\xFD\x00\xB8\x00\x00", 5), false,
+       "Bad file mode in module QT-RM5   at address 1F2E:0052"},
+      {"a directory", std::nullopt, true,
+       "Path/File access error in module QT-RM5   at address 1F2E:0052"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    if (c.picture) dir.write("plax.bin", *c.picture);
+    if (c.directory) std::filesystem::create_directory(dir.path() / "plax.bin");
+    testing::PtyOptions options = testing::in_directory(dir.path());
+    // Standard error apart: the note that follows the report is image_failure_note's to test.
+    options.error_output = testing::ErrorOutput::pipe;
+    testing::PtySession session(options);
+    ASSERT_TRUE(session.wait_for_text(4, 1, "Hit any key to return to system"));
+    EXPECT_EQ(session.screen().text(), "\n" + std::string(c.report) +
+                                           "\n\nHit any key to return to system\n" +
+                                           std::string(21, '\n'));
+    session.type_until_ended(" ");
+    const testing::ExitResult result = session.wait_for_exit();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(session.screen().cursor_visible());
+    EXPECT_EQ(session.screen().cursor_row(), 5);
+    EXPECT_EQ(testing::not_given_back(session), "");
+    EXPECT_EQ(testing::stray_control_byte(session.output()), "");
+  }
 }
 
 // The glyph the code page 437 text screen shows for each character byte, written out here again
@@ -175,7 +195,7 @@ TEST(PictureEndToEnd, EveryByteOfAPictureIsShownAsItsGlyphAndColoursAndNeverActs
            testing::shows_a_marquee_frame(screen, page);
   })) << "the marquee plays over the picture";
 
-  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
+  ASSERT_TRUE(session.wait_for_text(1, 1, "Ghost Meadow BBS advertisement"));
   const testing::ExitResult result = session.wait_for_exit();
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);

@@ -1,10 +1,10 @@
 // The prompt through the real program in a pseudo-terminal: keys typed on the terminal's
-// keyboard, early or at the prompt, and input redirected from a pipe.
+// keyboard, early or at the prompt, and input redirected from a pipe. Texts and positions are
+// written out here, not taken from the program: "Press [Enter]" stands at row 19, columns 35 to
+// 47, and the line typed after it starts in column 48.
 #include <gtest/gtest.h>
 
 #include "page/video_buffer.h"
-#include "show/intro_sequence.h"
-#include "show/marquee.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
 #include "support/show_ending.h"
@@ -18,13 +18,11 @@ using testing::ExitResult;
 using testing::expect_credits_and_normal_end;
 using testing::PtySession;
 
-constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());  // column 48
-
-// Waits until the marquee is playing: some text has entered the window.
+// Waits until the marquee is playing: its first characters have entered the window, which
+// ends in column 63.
 bool marquee_playing(PtySession& session) {
-  return session.wait_for([](const EmulatedTerminal& screen) {
-    return screen.text_at(kMarqueeRow, kWindowRightColumn - 2, 3) == "Gho";
-  });
+  return session.wait_for(
+      [](const EmulatedTerminal& screen) { return screen.text_at(19, 61, 3) == "Gho"; });
 }
 
 TEST(PromptEndToEnd, EnterTypedDuringTheMarqueeAnswersThePromptAtOnce) {
@@ -33,7 +31,7 @@ TEST(PromptEndToEnd, EnterTypedDuringTheMarqueeAnswersThePromptAtOnce) {
   ASSERT_TRUE(marquee_playing(session));
   session.type("\r");
   // The prompt is answered the moment it is written: the final pause shows it, then the credits.
-  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, kPrompt));
+  ASSERT_TRUE(session.wait_for_text(19, 35, "Press [Enter]"));
   expect_credits_and_normal_end(session);
 }
 
@@ -42,17 +40,16 @@ TEST(PromptEndToEnd, CtrlCTypedDuringTheMarqueeBreaksAtThePrompt) {
   PtySession session(testing::in_directory(show.path()));
   ASSERT_TRUE(marquee_playing(session));
   session.type("\x03");
-  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, std::string(kPrompt) + "*Break*"));
-  ASSERT_TRUE(session.wait_for_text(kPromptRow + 1, 1, "Hit any key to return to system"));
+  ASSERT_TRUE(session.wait_for_text(19, 35, "Press [Enter]*Break*"));
+  ASSERT_TRUE(session.wait_for_text(20, 1, "Hit any key to return to system"));
   EXPECT_FALSE(session.screen().cursor_visible());
   session.type_until_ended("q");
   const ExitResult result = session.wait_for_exit();
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(session.screen().text_at(1, 1, static_cast<int>(kCreditLine1.size())), kCreditLine1)
+  EXPECT_NE(session.screen().text_at(1, 1, 30), "Ghost Meadow BBS advertisement")
       << "the credits do not run after a break";
-  EXPECT_EQ(session.screen().text_at(kPromptRow, kPromptColumn, static_cast<int>(kPrompt.size())),
-            kPrompt)
+  EXPECT_EQ(session.screen().text_at(19, 35, 20), "Press [Enter]*Break*")
       << "the picture and the prompt stay on screen";
   EXPECT_EQ(testing::not_given_back(session), "");
   EXPECT_EQ(testing::stray_control_byte(session.output()), "");
@@ -61,14 +58,13 @@ TEST(PromptEndToEnd, CtrlCTypedDuringTheMarqueeBreaksAtThePrompt) {
 TEST(PromptEndToEnd, TypedTextIsEditedWithArrowsInsertAndBackspaceThenAccepted) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
-  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, kPrompt));
+  ASSERT_TRUE(session.wait_for_text(19, 35, "Press [Enter]"));
   ASSERT_TRUE(session.wait_for([](const EmulatedTerminal& screen) {
-    return screen.cursor_visible() && screen.cursor_row() == kPromptRow &&
-           screen.cursor_column() == kAfterPrompt;
+    return screen.cursor_visible() && screen.cursor_row() == 19 && screen.cursor_column() == 48;
   }));
   // "helo", back over the "o", insert an "l"; then "xy" at the end rubbed out again.
   session.type("helo\x1b[D\x1b[2~l\x1b[Fxy\x7f\x7f");
-  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, std::string(kPrompt) + "hello  "));
+  ASSERT_TRUE(session.wait_for_text(19, 35, "Press [Enter]hello  "));
   session.type("\r");
   expect_credits_and_normal_end(session);
 }
@@ -76,23 +72,23 @@ TEST(PromptEndToEnd, TypedTextIsEditedWithArrowsInsertAndBackspaceThenAccepted) 
 TEST(PromptEndToEnd, AResizedTerminalIsRedrawnWholeWhileThePromptWaits) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
-  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, kPrompt));
+  ASSERT_TRUE(session.wait_for_text(19, 35, "Press [Enter]"));
 
-  // What the screen holds at the prompt: the picture, the window blanked by its black reprint,
-  // the prompt in bright white.
+  // What the screen holds at the prompt: the picture, the window (row 19, columns 17 to 63)
+  // blanked by the message's first 47 characters in black on black, the prompt in bright white.
   VideoBuffer expected = testing::shipped_picture_page();
-  for (int i = 0; i < kWindowWidth; ++i) {
-    expected.at(kMarqueeRow, kWindowLeftColumn + i) =
-        Cell{static_cast<std::uint8_t>(kBlankingText[static_cast<std::size_t>(i)]), 0x00};
+  const std::string_view blanking = "Ghost Meadow BBS - (555) 014-2288 - SysOp: Wolf";
+  for (std::size_t i = 0; i < blanking.size(); ++i) {
+    expected.at(19, 17 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(blanking[i]), 0x00};
   }
-  for (std::size_t i = 0; i < kPrompt.size(); ++i) {
-    expected.at(kPromptRow, kPromptColumn + static_cast<int>(i)) =
-        Cell{static_cast<std::uint8_t>(kPrompt[i]), 0x0F};
+  const std::string_view prompt = "Press [Enter]";
+  for (std::size_t i = 0; i < prompt.size(); ++i) {
+    expected.at(19, 35 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(prompt[i]), 0x0F};
   }
   // The whole page as expected, and the cursor waiting after the prompt.
   auto shows_the_prompt = [&](const EmulatedTerminal& screen) {
     return screen.difference_from(expected).empty() && screen.cursor_visible() &&
-           screen.cursor_row() == kPromptRow && screen.cursor_column() == kAfterPrompt;
+           screen.cursor_row() == 19 && screen.cursor_column() == 48;
   };
   ASSERT_TRUE(session.wait_for(shows_the_prompt)) << session.screen().difference_from(expected);
 
@@ -111,11 +107,11 @@ TEST(PromptEndToEnd, AResizedTerminalIsRedrawnWholeWhileThePromptWaits) {
 TEST(PromptEndToEnd, ARejectedLineAsksAgainTwoRowsBelow) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
-  ASSERT_TRUE(session.wait_for_text(kPromptRow, kPromptColumn, kPrompt));
+  ASSERT_TRUE(session.wait_for_text(19, 35, "Press [Enter]"));
   session.type("a,b\r");
-  ASSERT_TRUE(session.wait_for_text(kPromptRow + 2, 1, "Redo from start"));
-  ASSERT_TRUE(session.wait_for_text(kPromptRow + 3, 1, kPrompt));
-  EXPECT_EQ(session.screen().text_at(kPromptRow, kAfterPrompt, 3), "a,b");
+  ASSERT_TRUE(session.wait_for_text(21, 1, "Redo from start"));
+  ASSERT_TRUE(session.wait_for_text(22, 1, "Press [Enter]"));
+  EXPECT_EQ(session.screen().text_at(19, 48, 3), "a,b");
   session.type("ok\r");
   expect_credits_and_normal_end(session);
 }
@@ -125,7 +121,7 @@ TEST(PromptEndToEnd, RedirectedInputIsTypedAtThePrompt) {
   testing::PtyOptions options = testing::in_directory(show.path());
   options.redirected_input = "a,b\rx\r";
   PtySession session(options);
-  ASSERT_TRUE(session.wait_for_text(kPromptRow + 2, 1, "Redo from start"));
+  ASSERT_TRUE(session.wait_for_text(21, 1, "Redo from start"));
   expect_credits_and_normal_end(session);
 }
 
@@ -139,10 +135,13 @@ TEST(PromptEndToEnd, RedirectedInputEndingBeforeEnterIsInputPastEndOfFile) {
     const ExitResult result = session.wait_for_exit();
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(session.screen().text_at(kPromptRow, kPromptColumn,
-                                       static_cast<int>(kPrompt.size() + input.size())),
-              std::string(kPrompt) + input);
-    EXPECT_EQ(session.screen().text_at(kPromptRow + 1, 1, 22), "Input past end of file");
+    EXPECT_EQ(session.screen().text_at(19, 35, 13 + static_cast<int>(input.size())),
+              "Press [Enter]" + input);
+    // Written over the picture's row 20, whose cells past the report keep what they showed.
+    EXPECT_EQ(session.screen().text_at(20, 1, 62),
+              "Input past end of file in module QT-RM5   at address 1F2E:00B4");
+    EXPECT_EQ(session.output().find("Hit any key"), std::string::npos)
+        << "no key wait when standard input is not the terminal";
     EXPECT_EQ(testing::not_given_back(session), "");
   }
 }

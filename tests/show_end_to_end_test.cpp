@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "show/intro_sequence.h"
-#include "show/marquee.h"
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
@@ -27,22 +25,21 @@ namespace {
 using testing::EmulatedTerminal;
 using testing::PtySession;
 
-constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());
-
 TEST(ShowEndToEnd, PlaysToTheCreditsAndGivesTheTerminalBack) {
   testing::ShowDirectory show;
   PtySession session(testing::in_directory(show.path()));
   ASSERT_TRUE(session.wait_until_under_way());
   session.type("\r");  // Enter typed ahead answers the prompt the moment it is written
 
-  ASSERT_TRUE(session.wait_for_text(1, 1, kCreditLine1));
+  ASSERT_TRUE(session.wait_for_text(1, 1, "Ghost Meadow BBS advertisement"));
   const testing::ExitResult result = session.wait_for_exit();
 
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
   const auto& screen = session.screen();
-  EXPECT_EQ(screen.text_at(1, 1, static_cast<int>(kCreditLine1.size())), kCreditLine1);
-  EXPECT_EQ(screen.text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  EXPECT_EQ(screen.text_at(1, 1, 80), "Ghost Meadow BBS advertisement" + std::string(50, ' '));
+  EXPECT_EQ(screen.text_at(2, 1, 80),
+            "Call (555) 014-2288 - SysOp: Wolfhammer" + std::string(41, ' '));
   EXPECT_EQ(screen.cell(1, 1).foreground, 15);
   EXPECT_EQ(screen.cell(2, 1).foreground, 15);
   for (int row = 3; row <= 25; ++row) EXPECT_EQ(screen.text_at(row, 1, 80), std::string(80, ' '));
@@ -66,18 +63,17 @@ struct SignalCase {
 
 class SignalFromOutside : public ::testing::TestWithParam<SignalCase> {};
 
-// Waits until the show is in `phase`: text scrolling through the window, or the cursor waiting
-// after the prompt.
+// Waits until the show is in `phase`: text scrolling through the window (row 19, columns 17 to
+// 63), or the cursor waiting after "Press [Enter]" (row 19, columns 35 to 47).
 bool reach(PtySession& session, Phase phase) {
   if (phase == Phase::marquee) {
-    return session.wait_for([](const EmulatedTerminal& screen) {
-      return screen.text_at(kMarqueeRow, kWindowRightColumn - 2, 3) == "Gho";
-    });
+    return session.wait_for(
+        [](const EmulatedTerminal& screen) { return screen.text_at(19, 61, 3) == "Gho"; });
   }
-  return session.wait_for_text(kPromptRow, kPromptColumn, kPrompt) &&
+  return session.wait_for_text(19, 35, "Press [Enter]") &&
          session.wait_for([](const EmulatedTerminal& screen) {
-           return screen.cursor_visible() && screen.cursor_row() == kPromptRow &&
-                  screen.cursor_column() == kAfterPrompt;
+           return screen.cursor_visible() && screen.cursor_row() == 19 &&
+                  screen.cursor_column() == 48;
          });
 }
 
@@ -218,8 +214,9 @@ TEST(ShowEndToEnd, RedirectedOutputIsTheShowAsAnAnsiStream) {
   const std::string stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   testing::EmulatedTerminal terminal(25, 80);
   terminal.feed(stream);
-  EXPECT_EQ(terminal.text_at(1, 1, static_cast<int>(kCreditLine1.size())), kCreditLine1);
-  EXPECT_EQ(terminal.text_at(2, 1, static_cast<int>(kCreditLine2.size())), kCreditLine2);
+  EXPECT_EQ(terminal.text_at(1, 1, 80), "Ghost Meadow BBS advertisement" + std::string(50, ' '));
+  EXPECT_EQ(terminal.text_at(2, 1, 80),
+            "Call (555) 014-2288 - SysOp: Wolfhammer" + std::string(41, ' '));
   EXPECT_TRUE(terminal.cursor_visible());
   EXPECT_EQ(terminal.cursor_row(), 3);
 }

@@ -38,8 +38,8 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
 
   testing::EmulatedTerminal terminal(25, 80);
   terminal.feed(redirected.output());
-  EXPECT_EQ(terminal.row_text(1).substr(0, kCreditLine1.size()), kCreditLine1);
-  EXPECT_EQ(terminal.row_text(2).substr(0, kCreditLine2.size()), kCreditLine2);
+  EXPECT_EQ(terminal.row_text(1), "Ghost Meadow BBS advertisement" + std::string(50, ' '));
+  EXPECT_EQ(terminal.row_text(2), "Call (555) 014-2288 - SysOp: Wolfhammer" + std::string(41, ' '));
   EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
   EXPECT_EQ(console.cursor_row, 3);
   EXPECT_EQ(console.cursor_column, 1);
