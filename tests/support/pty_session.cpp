@@ -165,7 +165,13 @@ PtySession::PtySession(const PtyOptions& options)
     } else {
       dup2(slave_, 0);
     }
-    dup2(options.output_read_then_closed ? output_pipe[1] : slave_, 1);
+    if (options.output_file) {
+      const int file = open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (file < 0) _exit(124);
+      dup2(file, 1);
+    } else {
+      dup2(options.output_read_then_closed ? output_pipe[1] : slave_, 1);
+    }
     switch (options.error_output) {
       case ErrorOutput::terminal:
         dup2(slave_, 2);
@@ -419,6 +425,11 @@ ExitResult PtySession::wait_for_exit(std::chrono::milliseconds timeout) {
     if (poll(&pfd, 1, 0) <= 0) break;
   }
   return *exit_;
+}
+
+std::size_t PtySession::typed_unread() const {
+  int count = 0;
+  return ioctl(slave_, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 termios PtySession::modes() const {

@@ -31,6 +31,8 @@ struct PtyOptions {
   // When set, standard output is a pipe whose reader takes this many bytes, then closes its end,
   // as `bbs-ad | head -c N` does; standard error stays the terminal.
   std::optional<std::size_t> output_read_then_closed;
+  // When set, standard output is this file, created or emptied first, as `bbs-ad > file` does.
+  std::optional<std::filesystem::path> output_file;
   // Runs the program as a job-control shell does: the terminal's session is led by a shell
   // process that starts the program in a process group of its own, makes that group the
   // terminal's foreground group and waits for it, seeing it stop. Only then can a stop signal
@@ -117,6 +119,9 @@ class PtySession {
   const std::string& piped_output() const { return piped_output_; }
   // What the program wrote to a piped standard error, complete once it has ended.
   const std::string& error_output() const { return error_output_; }
+  // How many bytes typed on the terminal's keyboard no one has read yet: what the program, or
+  // whatever reads the terminal after it, would read next.
+  std::size_t typed_unread() const;
   // The terminal's modes now, and as they were before the program started.
   termios modes() const;
   const termios& modes_before() const { return modes_before_; }
