@@ -55,6 +55,14 @@ bool keyboard_taken_over(PtySession& session) {
   return true;
 }
 
+// A show started where there is no picture, its standard error apart: the note that follows
+// the report is image_failure_note's to test.
+testing::PtyOptions without_a_picture(const testing::TempDir& dir) {
+  testing::PtyOptions options = testing::in_directory(dir.path());
+  options.error_output = testing::ErrorOutput::pipe;
+  return options;
+}
+
 std::string contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -69,7 +77,7 @@ TEST(ReportKeyWait, AKeyTypedDuringTheDelayIsDroppedAndANewKeyAwaited) {
   int runs_in_time = 0;
   for (int run = 0; run < kRuns && runs_in_time == 0; ++run) {
     testing::TempDir no_picture;
-    PtySession session(testing::in_directory(no_picture.path()));
+    PtySession session(without_a_picture(no_picture));
     ASSERT_TRUE(session.wait_for_text(4, 1, kKeyWaitLine));
     session.type("x");
     // The key is typed once the terminal holds it for the program to read.
@@ -117,7 +125,7 @@ TEST(ReportKeyWait, IsMadeOnlyWhenStandardInputAndOutputAreBothTheTerminal) {
     testing::TempDir no_picture;
     testing::TempDir elsewhere;
     const std::filesystem::path output_file = elsewhere.path() / "report.ans";
-    testing::PtyOptions options = testing::in_directory(no_picture.path());
+    testing::PtyOptions options = without_a_picture(no_picture);
     if (c.input_from_pipe) options.redirected_input = "";
     if (c.output_to_file) options.output_file = output_file;
     PtySession session(options);
