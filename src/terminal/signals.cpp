@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
+#include <vector>
 
 namespace bbs {
 namespace {
@@ -18,6 +18,29 @@ volatile std::sig_atomic_t stop_requested = 0;
 // A pipe each handler writes a byte to, so that a wait that watches its reading end wakes for a
 // signal that arrived before the wait began, not only for one that interrupts it.
 int arrival_pipe[2] = {-1, -1};
+
+// The signals whose default action ends the process and that come from outside it. The faults
+// (SIGSEGV and the like) are left alone: returning from a handler would only repeat them.
+const std::vector<int>& terminating_signals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> list = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+#ifdef SIGPOLL
+    list.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+    list.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    list.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+    for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) list.push_back(real_time);
+#endif
+    return list;
+  }();
+  return signals;
+}
 
 void note_arrival() {
   const int saved_errno = errno;
@@ -41,11 +64,18 @@ void on_stop(int) {
   stop_requested = 1;
   note_arrival();
 }
+void on_continue(int) {
+  stop_requested = 0;
+  note_arrival();
+}
 
 void install(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  // The stop and the continue are handled as one pair: neither may land inside the other.
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
   action.sa_flags = 0;  // no SA_RESTART: blocking calls return EINTR and the flag is seen
   sigaction(signal_number, &action, nullptr);
 }
@@ -56,11 +86,15 @@ void install_signal_handlers() {
   if (arrival_pipe[0] < 0 && pipe2(arrival_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     arrival_pipe[0] = arrival_pipe[1] = -1;  // then a wait ends only when a signal interrupts it
   }
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    install(signal_number, on_termination);
+  for (int signal_number : terminating_signals()) install(signal_number, on_termination);
   install(SIGWINCH, on_resize);
   install(SIGTSTP, on_stop);
+  install(SIGCONT, on_continue);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::span<const int> termination_signals() {
+  return terminating_signals();
 }
 
 int signal_arrival_fd() {

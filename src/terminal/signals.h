@@ -1,26 +1,35 @@
-// Signals from outside: the handlers only record what arrived; the program acts on it at its
-// next wait (each slice of a pause, each key wait, each interrupted write).
+// Signals from outside: the handlers only record what arrived and write a byte to a pipe, which
+// wakes the program's one wait; the program acts on what they recorded when the wait returns.
 #pragma once
+
+#include <span>
 
 namespace bbs {
 
-// Installs the handlers (without SA_RESTART, so a sleep, a read or a write wakes) for SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGWINCH and SIGTSTP, and ignores SIGPIPE.
+// Installs the handlers (without SA_RESTART, so a blocking call wakes) for every signal that
+// would otherwise end the process from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ and the rest, the real-time signals
+// included), for SIGWINCH, SIGTSTP and SIGCONT, and ignores SIGPIPE. Signals that report a
+// fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) keep
+// their default action.
 void install_signal_handlers();
 
+// The signals install_signal_handlers() takes as a request to end the program.
+std::span<const int> termination_signals();
+
 // A descriptor that is readable once a signal has been recorded since the last
-// clear_signal_arrivals(), or -1 before the handlers are installed. A blocking wait that watches
-// it besides its own descriptor also wakes for a signal that arrived just before it began to
-// wait, which would otherwise be seen only when the wait ends for another reason.
+// clear_signal_arrivals(), or -1 before the handlers are installed. A wait that watches it also
+// wakes for a signal that arrived just before it began to wait.
 int signal_arrival_fd();
 void clear_signal_arrivals();
 
-// The first termination signal received and not yet taken (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-// or 0.
+// The first termination signal received, or 0.
 int pending_termination_signal();
 
-// True once for each window-size change or stop request received since the last call.
+// True once for each window-size change received since the last call.
 bool take_resize_request();
+// True once for a stop request (SIGTSTP) not yet acted on. A continue (SIGCONT) that arrives
+// before the program acts on the stop cancels it: the program is running, so it goes on.
 bool take_stop_request();
 
 // Stops the process (as Ctrl+Z in a shell would) and returns once it is continued.

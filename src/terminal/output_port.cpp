@@ -1,0 +1,68 @@
+#include "terminal/output_port.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+namespace bbs {
+namespace {
+
+// Opens the file behind `fd` afresh for writing, non-blocking: through /proc where there is one
+// (a terminal, a pipe), else by the terminal's name. -1 if neither works.
+int open_own_description(int fd, bool terminal) {
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  int own = open(proc_path.c_str(), kFlags);
+  if (own < 0 && terminal) {
+    char name[PATH_MAX];
+    if (ttyname_r(fd, name, sizeof name) == 0) own = open(name, kFlags);
+  }
+  if (own >= 0 && isatty(own) != (terminal ? 1 : 0)) {  // not the same kind of file after all
+    close(own);
+    own = -1;
+  }
+  return own;
+}
+
+}  // namespace
+
+OutputPort open_output_port(int fd) {
+  OutputPort port;
+  port.fd = fd;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return port;  // the first write will find out
+  if (S_ISSOCK(status.st_mode)) {
+    port.socket = true;
+    return port;
+  }
+  const bool terminal = isatty(fd) == 1;
+  if (!terminal && !S_ISFIFO(status.st_mode)) return port;  // a file, /dev/null: never full
+  port.opened = open_own_description(fd, terminal);
+  if (port.opened >= 0) {
+    port.fd = port.opened;
+  } else {
+    port.wait_first = true;
+  }
+  return port;
+}
+
+void close_output_port(OutputPort& port) {
+  if (port.opened >= 0) close(port.opened);
+  port.opened = -1;
+}
+
+long write_some(const OutputPort& port, std::string_view bytes) {
+  const ssize_t n = port.socket
+                        ? send(port.fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                        : write(port.fd, bytes.data(), bytes.size());
+  if (n >= 0) return static_cast<long>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  return -1;
+}
+
+}  // namespace bbs
