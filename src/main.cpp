@@ -21,6 +21,6 @@ int main(int argc, char* argv[]) {
   host.output_gone = closed.output;
   bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
-  bbs::Pacer pacer{bbs::monotonic_clock()};
+  bbs::Pacer pacer;
   bbs::intro_sequence(console, pacer);
 }

@@ -1,28 +1,36 @@
+// The keyboard: bytes taken from the input as they arrive, with their arrival times, decoded
+// only when the prompt asks; and the host terminal's key wait over a real pseudo-terminal.
 #include "terminal/keyboard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/keystroke_names.h"
-#include "terminal/signals.h"
+#include "support/signal_handlers.h"
+#include "terminal/host_terminal.h"
 #include "terminal/tty_modes.h"
 
 namespace bbs {
 namespace {
 
+using std::chrono::milliseconds;
+
 Keyboard keyboard_on(int fd, bool is_terminal) {
   Keyboard keyboard;
   keyboard.fd = fd;
   keyboard.is_terminal = is_terminal;
+  keyboard.reads_ahead = is_terminal;
   return keyboard;
 }
 
@@ -37,20 +45,16 @@ void wait_until_readable(int fd, int count) {
   int available = 0;
   while (ioctl(fd, FIONREAD, &available) == 0 && available < count &&
          std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(milliseconds(1));
   }
   ASSERT_GE(available, count);
 }
 
-// Reads keystrokes until `count` have come, waiting as long as it takes for each.
-std::string read_keys(Keyboard& keyboard, int count) {
+// Every keystroke decoded by `now`, by name.
+std::string keys_by(Keyboard& keyboard, Nanoseconds now) {
   std::deque<Keystroke> keys;
-  while (static_cast<int>(keys.size()) < count) {
-    Keystroke key;
-    const KeyRead result = read_key(keyboard, -1, key);
-    if (result == KeyRead::end_of_input) break;
-    if (result == KeyRead::key) keys.push_back(key);
-  }
+  key_waiting(keyboard, now);
+  while (const std::optional<Keystroke> key = take_key(keyboard)) keys.push_back(*key);
   return testing::key_names(keys);
 }
 
@@ -73,125 +77,216 @@ struct Pty {
   Keyboard keyboard() const { return keyboard_on(slave, true); }
 };
 
+// Bytes as typed, each with its moment, and the keys they give. A byte that comes within the
+// short wait of the one before it continues a key; one that comes later begins a key of its
+// own, so a lone Esc is Esc however long the show kept it waiting.
+TEST(Keyboard, ArrivalTimesTellALoneEscFromTheStartOfAKey) {
+  struct Typed {
+    std::string_view bytes;
+    int at_ms;
+  };
+  struct Case {
+    std::vector<Typed> typed;
+    int decoded_at_ms;
+    std::string_view keys;
+  };
+  const Case cases[] = {
+      {{{"\x1b", 0}, {"x", 1000}}, 1000, "Esc x"},
+      {{{"\x1b", 0}, {"x", 10}}, 1000, "Alt+x"},
+      {{{"\x1b", 0}, {"x", 50}}, 1000, "Alt+x"},  // just within the short wait
+      {{{"\x1b", 0}, {"x", 51}}, 1000, "Esc x"},
+      {{{"\x1b", 0}, {"[", 1000}, {"D", 2000}}, 3000, "Esc [ D"},
+      {{{"\x1b", 0}, {"[", 10}, {"D", 20}}, 3000, "Left"},
+      {{{"\x1b[D", 0}}, 3000, "Left"},
+      {{{"\x1b[", 0}, {"D", 1000}}, 3000, "Other D"},  // Alt+[, a key the editor ignores
+      {{{"\x1b", 0}}, 40, ""},                         // its rest may still come
+      {{{"\x1b", 0}}, 60, "Esc"},                      // no longer
+      {{{"\xc3", 0}, {"\xa9", 1000}}, 3000, ""},       // a broken character is dropped
+      {{{"a", 0}, {"\x1b", 500}, {"b", 510}, {"\r", 2000}}, 3000, "a Alt+b Enter"},
+  };
+  for (const Case& c : cases) {
+    Keyboard keyboard = keyboard_on(-1, true);
+    std::string trace;
+    for (const Typed& t : c.typed) {
+      trace += std::string(t.bytes) + "@" + std::to_string(t.at_ms) + " ";
+      take_bytes(keyboard,
+                 std::span(reinterpret_cast<const std::uint8_t*>(t.bytes.data()), t.bytes.size()),
+                 milliseconds(t.at_ms));
+    }
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(keys_by(keyboard, milliseconds(c.decoded_at_ms)), c.keys);
+  }
+}
+
+TEST(Keyboard, AHeldStartOfAKeyIsOverdueJustAfterTheShortWait) {
+  Keyboard keyboard = keyboard_on(-1, true);
+  EXPECT_EQ(rest_of_key_due(keyboard), std::nullopt);
+  const std::uint8_t esc = 0x1b;
+  take_bytes(keyboard, std::span(&esc, 1), milliseconds(100));
+  EXPECT_FALSE(key_waiting(keyboard, milliseconds(100) + kRestOfKeyWait));
+  ASSERT_TRUE(rest_of_key_due(keyboard).has_value());
+  EXPECT_EQ(*rest_of_key_due(keyboard), milliseconds(100) + kRestOfKeyWait + Nanoseconds(1));
+  EXPECT_EQ(keys_by(keyboard, *rest_of_key_due(keyboard)), "Esc");
+}
+
+// Redirected input is read only when the prompt asks for a key; a terminal is watched all the
+// time, unless the buffer is full or the input has ended.
+TEST(Keyboard, RedirectedInputIsNotReadBeforeThePrompt) {
+  Keyboard redirected = keyboard_on(5, false);
+  EXPECT_EQ(keyboard_input_to_watch(redirected, false), -1);
+  EXPECT_EQ(keyboard_input_to_watch(redirected, true), 5);
+  Keyboard terminal = keyboard_on(6, true);
+  EXPECT_EQ(keyboard_input_to_watch(terminal, false), 6);
+  terminal.typed.resize(kTypedBytesCapacity);
+  EXPECT_EQ(keyboard_input_to_watch(terminal, false), -1);
+  Keyboard ended = keyboard_on(7, true);
+  ended.at_end = true;
+  EXPECT_EQ(keyboard_input_to_watch(ended, true), -1);
+}
+
 // Redirected input is taken byte by byte, undecoded, up to its end.
 TEST(Keyboard, RedirectedInputIsOneKeyPerByte) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   Keyboard keyboard = keyboard_on(fds[0], false);
-  EXPECT_FALSE(key_waiting(keyboard));  // nothing written yet: answers at once
   write_bytes(fds[1], "ab\r\n\x1b[A\x03\x7f\x08");
   close(fds[1]);
-  EXPECT_TRUE(key_waiting(keyboard));
-  EXPECT_EQ(read_keys(keyboard, 9), "a b Enter Esc [ A ^C \\x7F Backspace");
-  Keystroke key;
-  EXPECT_EQ(read_key(keyboard, -1, key), KeyRead::end_of_input);
-  EXPECT_TRUE(keyboard.at_end);
+  while (!keyboard.at_end) take_typed_bytes(keyboard, Nanoseconds(0));
+  EXPECT_EQ(keys_by(keyboard, Nanoseconds(0)), "a b Enter Esc [ A ^C \\x7F Backspace");
   close(fds[0]);
 }
 
-TEST(Keyboard, TerminalKeysComeOutDecodedInOrder) {
+TEST(Keyboard, TerminalKeysAreTakenAsTypedAndDecodedInOrder) {
   Pty pty;
   Keyboard keyboard = pty.keyboard();
-  EXPECT_FALSE(key_waiting(keyboard));
-  Keystroke key;
-  EXPECT_EQ(read_key(keyboard, 0, key), KeyRead::interrupted);  // the time ran out
   const std::string_view typed = "x\x1b[1;5D\xc3\xa9\x1b[?25h\x1b[15;2~y\r";
   write_bytes(pty.master, typed);
   wait_until_readable(pty.slave, static_cast<int>(typed.size()));
-  EXPECT_EQ(read_keys(keyboard, 1), "x");
-  EXPECT_TRUE(key_waiting(keyboard));
-  EXPECT_EQ(read_keys(keyboard, 5), "Ctrl+Left \\x82 Shift+F5 y Enter");
-  EXPECT_FALSE(key_waiting(keyboard));
+  take_typed_bytes(keyboard, milliseconds(7));
+  EXPECT_EQ(keyboard.typed.size(), typed.size());
+  EXPECT_EQ(keyboard.typed.back().arrived, milliseconds(7));
+  EXPECT_EQ(keys_by(keyboard, milliseconds(7)), "x Ctrl+Left \\x82 Shift+F5 y Enter");
 }
 
-// A lone Esc comes out once the short wait has passed; a key typed after it is its own key.
-TEST(Keyboard, LoneEscComesOutAfterTheShortWait) {
+// What does not fit the buffer stays in the terminal's queue until there is room; it came
+// right behind the bytes before it, so a key split at the edge of the buffer is one key.
+TEST(Keyboard, WhatDoesNotFitStaysInTheTerminalsQueue) {
+  Pty pty;
+  Keyboard keyboard = pty.keyboard();
+  const std::string typed = std::string(kTypedBytesCapacity - 1, 'a') + "\x1b[A" + "bc";
+  write_bytes(pty.master, typed);
+  wait_until_readable(pty.slave, static_cast<int>(typed.size()));
+  take_typed_bytes(keyboard, milliseconds(0));
+  EXPECT_EQ(keyboard.typed.size(), kTypedBytesCapacity);
+  EXPECT_EQ(keyboard_input_to_watch(keyboard, false), -1);
+  int left = 0;
+  ASSERT_EQ(ioctl(pty.slave, FIONREAD, &left), 0);
+  EXPECT_EQ(left, 4);
+
+  // Long after, the prompt takes the keys: the Esc at the end of the buffer is not overdue.
+  EXPECT_EQ(keys_by(keyboard, milliseconds(5000)).size(), (kTypedBytesCapacity - 1) * 2 - 1);
+  EXPECT_EQ(keyboard_input_to_watch(keyboard, false), pty.slave);
+  take_typed_bytes(keyboard, milliseconds(5000));
+  EXPECT_EQ(keys_by(keyboard, milliseconds(5000)), "Up b c");
+}
+
+TEST(Keyboard, DiscardDropsDecodedTakenAndUnreadKeys) {
+  Pty pty;
+  Keyboard keyboard = pty.keyboard();
+  write_bytes(pty.master, "ab\x1b[");
+  wait_until_readable(pty.slave, 4);
+  take_typed_bytes(keyboard, milliseconds(0));
+  EXPECT_TRUE(key_waiting(keyboard, milliseconds(0)));
+  write_bytes(pty.master, "cd");
+  wait_until_readable(pty.slave, 2);
+  discard_pending_keys(keyboard);
+  EXPECT_FALSE(key_waiting(keyboard, milliseconds(1000)));
+  write_bytes(pty.master, "A");
+  wait_until_readable(pty.slave, 1);
+  take_typed_bytes(keyboard, milliseconds(1000));
+  EXPECT_EQ(keys_by(keyboard, milliseconds(1000)), "A");  // not Up: the half-read key went too
+}
+
+TEST(Keyboard, HangUpEndsTheInput) {
   Pty pty;
   Keyboard keyboard = pty.keyboard();
   write_bytes(pty.master, "\x1b");
-  EXPECT_FALSE(key_waiting(keyboard));  // it may yet begin a sequence
-  EXPECT_EQ(read_keys(keyboard, 1), "Esc");
-  write_bytes(pty.master, "x");
-  EXPECT_EQ(read_keys(keyboard, 1), "x");
+  wait_until_readable(pty.slave, 1);
+  take_typed_bytes(keyboard, milliseconds(0));
+  close(pty.master);
+  pty.master = -1;
+  take_typed_bytes(keyboard, milliseconds(1));
+  EXPECT_TRUE(keyboard.at_end);
+  EXPECT_EQ(keyboard_input_to_watch(keyboard, true), -1);
+  EXPECT_EQ(keys_by(keyboard, milliseconds(1)), "Esc") << "what was held is taken as it stands";
+}
+
+// The host terminal over a pseudo-terminal, its screen thrown away: its key wait.
+struct PtyHost {
+  testing::InstalledSignalHandlers handlers;
+  Pty pty;
+  HostTerminal host;
+  int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  PtyHost() { host_take_over(host, pty.slave, screen); }
+  ~PtyHost() { close(screen); }
+  PtyHost(const PtyHost&) = delete;
+  PtyHost& operator=(const PtyHost&) = delete;
+};
+
+// A lone Esc at the prompt comes out once the short wait has passed, with no key after it.
+TEST(HostKeyWait, ALoneEscComesOutAfterTheShortWait) {
+  PtyHost terminal;
+  write_bytes(terminal.pty.master, "\x1b");
+  Keystroke key;
+  ASSERT_EQ(terminal.host.read_key(-1, key), KeyRead::key);
+  EXPECT_EQ(testing::key_name(key), "Esc");
+  write_bytes(terminal.pty.master, "x");
+  ASSERT_EQ(terminal.host.read_key(-1, key), KeyRead::key);
+  EXPECT_EQ(testing::key_name(key), "x");
 }
 
 // Bytes that make no keystroke do not end an unlimited wait: it goes on to the next key.
-TEST(Keyboard, UnknownSequenceDoesNotEndTheWait) {
-  Pty pty;
-  Keyboard keyboard = pty.keyboard();
-  write_bytes(pty.master, "\x1b[?1;2c");
+TEST(HostKeyWait, AnUnknownSequenceDoesNotEndTheWait) {
+  PtyHost terminal;
+  write_bytes(terminal.pty.master, "\x1b[?1;2c");
   std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    write_bytes(pty.master, "z");
+    std::this_thread::sleep_for(milliseconds(200));
+    write_bytes(terminal.pty.master, "z");
   });
   Keystroke key;
-  const KeyRead result = read_key(keyboard, -1, key);
+  const KeyRead result = terminal.host.read_key(-1, key);
   typist.join();
   ASSERT_EQ(result, KeyRead::key);
   EXPECT_EQ(testing::key_name(key), "z");
 }
 
-// The program's signal handlers, installed for one test and taken away after it.
-class InstalledSignalHandlers {
- public:
-  InstalledSignalHandlers() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
-    install_signal_handlers();
-  }
-  ~InstalledSignalHandlers() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-  }
-  InstalledSignalHandlers(const InstalledSignalHandlers&) = delete;
-  InstalledSignalHandlers& operator=(const InstalledSignalHandlers&) = delete;
-
- private:
-  static constexpr std::array<int, 7> kSignals = {SIGINT,   SIGTERM, SIGHUP, SIGQUIT,
-                                                  SIGWINCH, SIGTSTP, SIGPIPE};
-  std::array<struct sigaction, 7> saved_{};
-};
-
 // A signal that arrives while the program is busy just before a key wait (a resize redrawn, a
 // termination asked for at that moment) ends the wait at once, rather than being seen only
 // when a key is pressed.
-TEST(Keyboard, ASignalRecordedJustBeforeTheWaitEndsIt) {
-  const InstalledSignalHandlers handlers;
-  Pty pty;
-  Keyboard keyboard = pty.keyboard();
+TEST(HostKeyWait, ASignalRecordedJustBeforeTheWaitEndsIt) {
+  PtyHost terminal;
   raise(SIGWINCH);  // handled before raise returns: before the wait begins
   // Should the wait miss the signal, a key typed after a generous while ends it instead.
   std::promise<void> waited;
   std::thread typist([&, done = waited.get_future()] {
     if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
-      write_bytes(pty.master, "k");
+      write_bytes(terminal.pty.master, "k");
     }
   });
   Keystroke key;
-  const KeyRead result = read_key(keyboard, -1, key);
+  const KeyRead result = terminal.host.read_key(-1, key);
   waited.set_value();
   typist.join();
   EXPECT_EQ(result, KeyRead::interrupted);
   EXPECT_TRUE(take_resize_request());
 }
 
-TEST(Keyboard, DiscardDropsQueuedAndUnreadKeys) {
-  Pty pty;
-  Keyboard keyboard = pty.keyboard();
-  write_bytes(pty.master, "ab\x1b[");
-  wait_until_readable(pty.slave, 4);
-  EXPECT_TRUE(key_waiting(keyboard));
-  discard_pending_keys(keyboard);
-  write_bytes(pty.master, "A");
-  EXPECT_EQ(read_keys(keyboard, 1), "A");  // not Up: the half-read sequence went too
-}
-
-TEST(Keyboard, HangUpEndsTheInput) {
-  Pty pty;
-  Keyboard keyboard = pty.keyboard();
-  close(pty.master);
-  pty.master = -1;
+TEST(HostKeyWait, AHangUpEndsTheInput) {
+  PtyHost terminal;
+  close(terminal.pty.master);
+  terminal.pty.master = -1;
   Keystroke key;
-  EXPECT_EQ(read_key(keyboard, -1, key), KeyRead::end_of_input);
-  EXPECT_TRUE(keyboard.at_end);
+  EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::end_of_input);
 }
 
 }  // namespace

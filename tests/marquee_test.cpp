@@ -99,16 +99,17 @@ TEST(PlayMarquee, HoldsEachFrameOverThePictureForItsPauseThenBlanksTheWindow) {
   // page, so each new page seen is the next screen held.
   testing::FakeClock fake;
   std::vector<HeldScreen> screens;
-  PacingClock clock = fake.clock();
-  auto sleep = clock.sleep_until;
-  clock.sleep_until = [&, sleep](Nanoseconds deadline) {
+  WaitClock clock = fake.clock();
+  clock.block = [&, block = clock.block](std::span<pollfd> watched,
+                                         std::optional<Nanoseconds> deadline) {
     if (screens.empty() || !(screens.back().page == console.page())) {
       screens.push_back(HeldScreen{console.page()});
     }
-    screens.back().held += deadline - fake.now();
-    sleep(deadline);
+    screens.back().held += *deadline - fake.now();
+    return block(watched, deadline);
   };
-  Pacer pacer{clock};
+  host.clock = clock;
+  Pacer pacer;
 
   play_marquee(console, pacer);
 

@@ -1,6 +1,7 @@
 #include "show/pause.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 
 #include "support/fake_clock.h"
 #include "support/redirected_host.h"
+#include "support/signal_handlers.h"
 #include "support/vterm_screen.h"
+#include "terminal/event_wait.h"
 #include "terminal/headless_host.h"
 
 namespace bbs {
@@ -18,7 +21,8 @@ struct PauseFixture : ::testing::Test {
   HeadlessHost host;  // no terminal: the updates go into a string
   TextConsole console{host};
   testing::FakeClock fake;
-  Pacer pacer{fake.clock()};
+  Pacer pacer;
+  PauseFixture() { host.clock = fake.clock(); }
 };
 
 TEST_F(PauseFixture, CountsFromOneToTheLimit) {
@@ -38,16 +42,21 @@ TEST_F(PauseFixture, CountsFromOneToTheLimit) {
   }
 }
 
-TEST_F(PauseFixture, EachStepTakesItsShareOfTimeInSlicesOfAtMostFiveMilliseconds) {
-  pause(console, pacer, 5000.0f);
-  EXPECT_EQ(fake.now(), 5000 * kStepDuration);
-  Nanoseconds previous{0};
-  for (Nanoseconds deadline : fake.deadlines()) {
-    EXPECT_GT(deadline, previous);
-    EXPECT_LE(deadline - previous, Nanoseconds(5'000'000));
-    previous = deadline;
+// However long the pause, the process sleeps once, to the moment its last step is due; a pause
+// of no steps does not sleep at all.
+TEST_F(PauseFixture, SleepsOnceUntilItsLastStepIsDue) {
+  Nanoseconds due{0};
+  for (const float limit : {5000.0f, 500.0f, 0.0f, 1.0f, 2000.0f, 1500.0f}) {
+    SCOPED_TRACE(limit);
+    const std::size_t sleeps_before = fake.sleeps().size();
+    pause(console, pacer, limit);
+    due += static_cast<long long>(limit) * kStepDuration;
+    ASSERT_EQ(fake.sleeps().size(), sleeps_before + (limit >= 1.0f ? 1 : 0));
+    if (limit >= 1.0f) {
+      EXPECT_EQ(fake.sleeps().back(), due);
+    }
+    EXPECT_EQ(fake.now(), due);
   }
-  EXPECT_EQ(fake.deadlines().back(), 5000 * kStepDuration);
 }
 
 TEST_F(PauseFixture, TimeSpentDrawingBetweenPausesDoesNotDrift) {
@@ -69,22 +78,46 @@ TEST_F(PauseFixture, ALongWaitBetweenPausesStartsTheScheduleAgain) {
   EXPECT_EQ(fake.now(), answered + 1500 * kStepDuration);
 }
 
-TEST(PauseOnATerminal, AResizeInTheMiddleOfAPauseRedrawsTheWholePageAtOnce) {
+// The wait itself: a signal ends it at once, whenever it comes: before the wait begins (while
+// the program was busy just before it), as it begins, in the middle of the sleep or a
+// nanosecond before the deadline. It does not sleep on after the signal.
+TEST(OneWait, ASignalEndsItAtOnceWheneverItComes) {
+  const testing::InstalledSignalHandlers handlers;
+  const Nanoseconds deadline{80'000'000};
+  const Nanoseconds before_the_wait{-1};
+  for (const Nanoseconds moment :
+       {before_the_wait, Nanoseconds(0), deadline / 2, deadline - Nanoseconds(1)}) {
+    SCOPED_TRACE(moment.count());
+    testing::FakeClock fake;
+    if (moment == before_the_wait) {
+      raise(SIGWINCH);
+    } else {
+      fake.at(moment, [] { raise(SIGWINCH); });
+      fake.at(moment, [] { ADD_FAILURE() << "slept on after the signal"; });
+    }
+    const Woken woken = wait_for_events(fake.clock(), WaitFor{.deadline = deadline});
+    EXPECT_TRUE(woken.signal);
+    EXPECT_FALSE(woken.deadline);
+    EXPECT_EQ(fake.now(), std::max(moment, Nanoseconds(0)));
+    EXPECT_EQ(fake.sleeps().size(), moment == before_the_wait ? 0u : 1u);
+    EXPECT_TRUE(take_resize_request());
+  }
+}
+
+// A resize in the middle of a pause's sleep: the whole page is redrawn at once, then the pause
+// sleeps on to the same end.
+TEST(PauseOnATerminal, AResizeWhileItSleepsRedrawsTheWholePageAtOnceThenSleepsOnToTheSameEnd) {
   testing::RedirectedHost redirected;
   TextConsole console{redirected.host};
   console.page().at(12, 40) = Cell{'*', 0x1E};
-
-  // The window changes size while the pause sleeps through its third slice; what the screen
-  // has received is noted at every sleep.
   testing::FakeClock fake;
-  std::vector<std::string> output_at_sleep;
-  PacingClock clock = fake.clock();
-  clock.sleep_until = [&, sleep = clock.sleep_until](Nanoseconds deadline) {
-    output_at_sleep.push_back(redirected.output());
-    if (output_at_sleep.size() == 3) raise(SIGWINCH);
-    sleep(deadline);
-  };
-  Pacer pacer{clock};
+  redirected.host.clock = fake.clock();
+  std::string output_at_resize;
+  fake.at(500 * kStepDuration / 3, [&] {
+    output_at_resize = redirected.output();
+    raise(SIGWINCH);
+  });
+  Pacer pacer;
   pause(console, pacer, 500.0f);
 
   auto erases = [](const std::string& bytes) {
@@ -95,12 +128,39 @@ TEST(PauseOnATerminal, AResizeInTheMiddleOfAPauseRedrawsTheWholePageAtOnce) {
     }
     return count;
   };
-  ASSERT_GE(output_at_sleep.size(), 4u);
-  EXPECT_EQ(erases(output_at_sleep[2]), 1u) << "only the first update so far";
-  EXPECT_EQ(erases(output_at_sleep[3]), 2u) << "redrawn by the next slice";
+  const std::string output = redirected.output();
+  EXPECT_EQ(erases(output_at_resize), 1u) << "only the first update before the resize";
+  EXPECT_EQ(erases(output), 2u) << "redrawn once after it";
   testing::EmulatedTerminal terminal(25, 80);
-  terminal.feed(output_at_sleep[3].substr(output_at_sleep[3].rfind("\x1b[2J")));
+  terminal.feed(output.substr(output.rfind("\x1b[2J")));
   EXPECT_EQ(terminal.difference_from(console.page()), "");
+  EXPECT_EQ(fake.sleeps(), (std::vector<Nanoseconds>{500 * kStepDuration, 500 * kStepDuration}));
+  EXPECT_EQ(fake.now(), 500 * kStepDuration);
+}
+
+// A termination signal while a pause sleeps ends the program at once, by that signal, the
+// terminal given back first. (Sleeping on after the signal would run the second planned event,
+// which ends the process another way.)
+TEST(PauseDeathTest, ATerminationSignalWhileItSleepsEndsTheProgramAtOnceByThatSignal) {
+  for (const Nanoseconds moment :
+       {Nanoseconds(0), 250 * kStepDuration, 500 * kStepDuration - Nanoseconds(1)}) {
+    SCOPED_TRACE(moment.count());
+    testing::RedirectedHost redirected;
+    TextConsole console{redirected.host};
+    testing::FakeClock fake;
+    redirected.host.clock = fake.clock();
+    fake.at(moment, [] { raise(SIGTERM); });
+    fake.at(moment, [] { std::_Exit(3); });
+    Pacer pacer;
+    EXPECT_EXIT(
+        {
+          pause(console, pacer, 500.0f);
+          std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    const std::string output = redirected.output();
+    EXPECT_TRUE(output.ends_with("\x1b[?25h\x1b[?1036l")) << "the terminal given back";
+  }
 }
 
 }  // namespace

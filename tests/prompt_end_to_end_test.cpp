@@ -2,6 +2,11 @@
 // keyboard, early or at the prompt, and input redirected from a pipe. Texts and positions are
 // written out here, not taken from the program: "Press [Enter]" stands at row 19, columns 35 to
 // 47, and the line typed after it starts in column 48.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "page/video_buffer.h"
@@ -53,6 +58,36 @@ TEST(PromptEndToEnd, CtrlCTypedDuringTheMarqueeBreaksAtThePrompt) {
       << "the picture and the prompt stay on screen";
   EXPECT_EQ(testing::not_given_back(session), "");
   EXPECT_EQ(testing::stray_control_byte(session.output()), "");
+}
+
+// Keys typed during the show are taken as they are typed, each with its moment: an Esc, then a
+// letter a second later, are Esc (erasing the empty line, no bell) and the letter, not Alt with
+// the letter (the bell, the letter lost); Esc, [ and D typed slowly are those three keys, not the
+// Left arrow.
+TEST(PromptEndToEnd, KeysTypedSlowlyDuringTheMarqueeAreReadAsTheyWereTyped) {
+  struct Case {
+    std::vector<std::string_view> keys;  // typed a second apart
+    std::string_view line;               // what the prompt shows of them
+  };
+  for (const Case& c : {Case{{"\x1b", "x"}, "x"}, Case{{"\x1b", "[", "D"}, "[D"}}) {
+    SCOPED_TRACE(c.line);
+    testing::ShowDirectory show;
+    PtySession session(testing::in_directory(show.path()));
+    ASSERT_TRUE(marquee_playing(session));
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      if (i > 0) session.keep_reading_for(std::chrono::seconds(1));
+      session.type(c.keys[i]);
+    }
+    const std::string shown = "Press [Enter]" + std::string(c.line);
+    ASSERT_TRUE(session.wait_for_text(19, 35, shown));
+    ASSERT_TRUE(session.wait_for([&](const EmulatedTerminal& screen) {
+      return screen.cursor_visible() && screen.cursor_row() == 19 &&
+             screen.cursor_column() == 48 + static_cast<int>(c.line.size());
+    }));
+    EXPECT_EQ(session.output().find('\a'), std::string::npos) << "no bell";
+    session.type("\r");
+    expect_credits_and_normal_end(session);
+  }
 }
 
 TEST(PromptEndToEnd, TypedTextIsEditedWithArrowsInsertAndBackspaceThenAccepted) {

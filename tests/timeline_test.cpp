@@ -26,14 +26,16 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   testing::ScopedWorkingDirectory in_dir(redirected.directory());
   TextConsole console{redirected.host};
   testing::FakeClock fake;
-  Pacer pacer{fake.clock()};
+  redirected.host.clock = fake.clock();
+  Pacer pacer;
 
   play_show(console, pacer);
   present(console);
 
-  // 5000 + 206 x 500 + 1 + 2000 + 1500.
+  // 5000 + 206 x 500 + 1 + 2000 + 1500, in one sleep a pause: 1 + 206 + 1 + 1 + 1.
   EXPECT_EQ(pacer.steps_counted, 111'501u);
   EXPECT_EQ(fake.now(), 111'501 * kStepDuration);
+  EXPECT_EQ(fake.sleeps().size(), 210u);
   EXPECT_EQ(pause_count, 1501.0f);
 
   testing::EmulatedTerminal terminal(25, 80);
@@ -50,7 +52,8 @@ TEST(TimelineDeathTest, AMissingPictureEndsRightAfterTheFirstClearWithFileNotFou
   testing::ScopedWorkingDirectory in_dir(redirected.directory());
   TextConsole console{redirected.host};
   testing::FakeClock fake;
-  Pacer pacer{fake.clock()};
+  redirected.host.clock = fake.clock();
+  Pacer pacer;
 
   EXPECT_EXIT(play_show(console, pacer), ::testing::ExitedWithCode(1), "");
 

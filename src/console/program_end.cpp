@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "console/error_locations.h"
 #include "console/error_messages.h"
@@ -17,7 +16,7 @@ constexpr int kStatusError = 1;
 
 // The short delay before the key wait: 200 ms, slept rather than counted out, so the process
 // stays idle meanwhile.
-constexpr long kReportDelayNanoseconds = 200'000'000;
+constexpr Nanoseconds kReportDelay{200'000'000};
 
 void carriage_return_line_feed(TextConsole& console) {
   new_line(console);
@@ -41,11 +40,6 @@ void carriage_return_line_feed(TextConsole& console) {
   std::_Exit(128 + signal_number);  // only if the default action did not end the process
 }
 
-void sleep_for_report_delay(TextConsole& console) {
-  timespec left{0, kReportDelayNanoseconds};
-  while (nanosleep(&left, &left) != 0) service_host(console);
-}
-
 // The report's ending from its key wait on: the key prompt on an interactive host, then the
 // host given back.
 [[noreturn]] void finish_report(TextConsole& console, int status, std::string_view note = {}) {
@@ -54,7 +48,7 @@ void sleep_for_report_delay(TextConsole& console) {
     carriage_return_line_feed(console);
     write_plain(console, "Hit any key to return to system");
     present(console);
-    sleep_for_report_delay(console);
+    sleep_until(console, time_now(console) + kReportDelay);
     host.discard_pending_keys();
     Keystroke key;
     while (host.read_key(-1, key) == KeyRead::interrupted) service_host(console);

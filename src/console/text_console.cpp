@@ -34,6 +34,24 @@ void form_attribute(TextConsole& console) {
                                 ((console.foreground & 0x10) << 3));
 }
 
+ScreenRequest request_of(const TextConsole& console) {
+  return ScreenRequest{&console.page(), console.cursor_row, console.cursor_column,
+                       console.cursor_visible, console.cursor_shape};
+}
+
+// Waits until the host has taken all it was sent, looking after it each time it needs that
+// first: a termination signal or a host gone away ends the program; after a resize or a stop
+// the next show() sends the whole page again.
+void finish_sending(TextConsole& console, Sent sent) {
+  while (sent == Sent::interrupted) {
+    const HostEvent event = console.host.service(console.cursor_row, console.cursor_column);
+    if (event.kind == HostEvent::Kind::terminate) end_by_signal(console, event.signal_number);
+    if (event.kind == HostEvent::Kind::gone) end_terminal_gone(console);
+    sent = console.host.show(request_of(console));
+  }
+  if (sent == Sent::gone) end_terminal_gone(console);
+}
+
 }  // namespace
 
 void clear_screen(TextConsole& console) {
@@ -111,9 +129,7 @@ void set_label_line(TextConsole& console, bool on) {
 }
 
 void present(TextConsole& console) {
-  const ScreenRequest request{&console.page(), console.cursor_row, console.cursor_column,
-                              console.cursor_visible, console.cursor_shape};
-  if (!console.host.show(request)) end_terminal_gone(console);
+  finish_sending(console, console.host.show(request_of(console)));
 }
 
 void service_host(TextConsole& console) {
@@ -133,7 +149,15 @@ void service_host(TextConsole& console) {
 
 void sound_bell(TextConsole& console) {
   present(console);
-  if (!console.host.bell()) end_terminal_gone(console);
+  finish_sending(console, console.host.bell());
+}
+
+Nanoseconds time_now(const TextConsole& console) {
+  return console.host.now();
+}
+
+void sleep_until(TextConsole& console, Nanoseconds deadline) {
+  while (!console.host.sleep_until(deadline)) service_host(console);
 }
 
 }  // namespace bbs

@@ -7,10 +7,9 @@
 
 #include "page/screen_request.h"
 #include "page/video_buffer.h"
+#include "terminal/host.h"
 
 namespace bbs {
-
-class Host;
 
 struct TextConsole {
   explicit TextConsole(Host& shown_on) : host(shown_on) {}
@@ -58,5 +57,13 @@ void service_host(TextConsole& console);
 
 // Sends the bell, in order with the screen updates.
 void sound_bell(TextConsole& console);
+
+// The time on the host's clock.
+Nanoseconds time_now(const TextConsole& console);
+
+// Sleeps until `deadline` on the host's clock, in one sleep unless the host needs looking after
+// first (see service_host: a resize redrawn at once, a termination signal ending the program);
+// then it sleeps again to the same deadline. Keys typed meanwhile wait for the prompt.
+void sleep_until(TextConsole& console, Nanoseconds deadline);
 
 }  // namespace bbs

@@ -9,35 +9,23 @@ namespace {
 // A schedule further behind than this (the prompt, a stopped process) starts again from now.
 constexpr Nanoseconds kLateness{20'000'000};
 
-void sleep_until(TextConsole& console, Pacer& pacer, Nanoseconds deadline) {
-  while (pacer.clock.now() < deadline) {
-    pacer.clock.sleep_until(deadline);
-    service_host(console);
-  }
-}
-
 }  // namespace
 
 void pause(TextConsole& console, Pacer& pacer, float limit) {
   present(console);
   service_host(console);
-  const Nanoseconds now = pacer.clock.now();
+  const Nanoseconds now = time_now(console);
   Nanoseconds start = pacer.schedule_end;
   if (!pacer.on_schedule || now - start > kLateness) start = now;
 
   std::uint64_t steps = 0;
-  int in_slice = 0;
   pause_count = 1.0f;
   while (pause_count <= limit) {
     pause_count = pause_count + 1.0f;
     ++steps;
-    if (++in_slice == kStepsPerSlice) {
-      in_slice = 0;
-      sleep_until(console, pacer, start + static_cast<long long>(steps) * kStepDuration);
-    }
   }
   const Nanoseconds end = start + static_cast<long long>(steps) * kStepDuration;
-  if (in_slice != 0) sleep_until(console, pacer, end);
+  if (steps > 0) sleep_until(console, end);
   pacer.steps_counted += steps;
   pacer.schedule_end = end;
   pacer.on_schedule = true;

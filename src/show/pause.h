@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "console/text_console.h"
-#include "show/pacing_clock.h"
 
 namespace bbs {
 
@@ -17,11 +16,7 @@ extern volatile float pause_count;
 // The wall time of one step: a 500-count frame lasts 80 ms.
 inline constexpr Nanoseconds kStepDuration{160'000};
 
-// Steps counted between two sleeps: 31 steps are 4.96 ms.
-inline constexpr int kStepsPerSlice = 31;
-
 struct Pacer {
-  PacingClock clock;
   // Where the schedule stands: the deadline the last pause ended on. The next pause goes on from
   // there, so the time spent drawing between pauses does not add up to drift.
   bool on_schedule = false;
@@ -29,8 +24,9 @@ struct Pacer {
   std::uint64_t steps_counted = 0;  // every step of every pause, for the tests and the benchmark
 };
 
-// Counts from 1 to `limit`, pacing each step. Brings the screen up to date first; looks after
-// the terminal (resize, signals) between slices. Reads no key.
+// Counts from 1 to `limit`, then sleeps once, until the end its steps are due on the schedule.
+// Brings the screen up to date first. The host may wake the sleep early (a resize, a signal): it
+// is looked after and the sleep goes on to the same end. Reads no key.
 void pause(TextConsole& console, Pacer& pacer, float limit);
 
 }  // namespace bbs

@@ -2,14 +2,22 @@
 
 namespace bbs {
 
-bool HeadlessHost::show(const ScreenRequest& request) {
+Sent HeadlessHost::show(const ScreenRequest& request) {
   render_update(shown, request, colour_mode, output);
-  return true;
+  return Sent::done;
 }
 
-bool HeadlessHost::bell() {
+Sent HeadlessHost::bell() {
   output += '\a';
-  return true;
+  return Sent::done;
+}
+
+Nanoseconds HeadlessHost::now() const {
+  return clock.now();
+}
+
+bool HeadlessHost::sleep_until(Nanoseconds deadline) {
+  return !wait_for_events(clock, WaitFor{.deadline = deadline}).signal;
 }
 
 KeyRead HeadlessHost::read_key(int, Keystroke& key) {

@@ -18,9 +18,12 @@ struct HeadlessHost final : Host {
   std::string output;   // every update, bell and give-back, in order
   std::string notes;    // every note, each ended by a newline
   bool given_back = false;
+  WaitClock clock = monotonic_wait_clock();  // its sleeps end at their deadline or for a signal
 
-  bool show(const ScreenRequest& request) override;
-  bool bell() override;
+  Sent show(const ScreenRequest& request) override;
+  Sent bell() override;
+  Nanoseconds now() const override;
+  bool sleep_until(Nanoseconds deadline) override;
   // A key from the queue, or `end_of_input` when it is empty; never waits.
   KeyRead read_key(int timeout_ms, Keystroke& key) override;
   bool key_waiting() override;

@@ -1,12 +1,15 @@
 // The host: whatever shows the console's page and gives it keys. The console reaches the world
 // outside through these calls alone, so each kind of host slots in behind them without the
 // console or the show knowing which: the terminal the program runs in (`HostTerminal`), or a
-// string and a queue of keys for tests and fuzz checks (`HeadlessHost`).
+// string and a queue of keys for tests and fuzz checks (`HeadlessHost`). Every wait of the
+// program (a pause, a key, a host slow to take what it is sent) is a call of the host's, so a
+// host can watch for everything at once while the program waits.
 #pragma once
 
 #include <string_view>
 
 #include "page/screen_request.h"
+#include "terminal/event_wait.h"
 #include "terminal/keystroke.h"
 
 namespace bbs {
@@ -23,18 +26,33 @@ struct HostEvent {
   int signal_number = 0;  // the signal that asked to terminate
 };
 
+// How sending something to the host went.
+enum class Sent {
+  done,         // all of it is out
+  interrupted,  // the host needs looking after first (call service(), then show() again: it
+                // goes on sending where it stopped)
+  gone,         // the host has gone away
+};
+
 class Host {
  public:
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
   virtual ~Host() = default;
 
-  // Brings what the host shows up to date with `request`, in one piece. False once the host has
-  // gone away.
-  virtual bool show(const ScreenRequest& request) = 0;
+  // Brings what the host shows up to date with `request`, in one piece where the host takes it
+  // at once; else it waits for the host to take the rest, as long as that takes.
+  virtual Sent show(const ScreenRequest& request) = 0;
 
-  // Sounds the bell, after every update shown before it. False once the host has gone away.
-  virtual bool bell() = 0;
+  // Sounds the bell, after every update shown before it.
+  virtual Sent bell() = 0;
+
+  // The time on the host's clock, which all its waits run on.
+  virtual Nanoseconds now() const = 0;
+
+  // Sleeps until `deadline` on the host's clock. True once it is reached; false when the host
+  // needs looking after first (call service(), then sleep again to the same deadline).
+  virtual bool sleep_until(Nanoseconds deadline) = 0;
 
   // Waits up to `timeout_ms` (-1: no limit) for a keystroke. `interrupted` when the time runs
   // out or the host needs looking after (call service(), then wait again); `end_of_input` once

@@ -1,33 +1,49 @@
 // The host terminal: the terminal the program runs in shows the page through escape sequences on
-// standard output, and standard input is the keyboard.
+// standard output, and standard input is the keyboard. Every wait is the one wait
+// (terminal/event_wait.h): while it sleeps, for a pause's deadline, for a key or for room to
+// write, it takes what is typed into the keyboard's buffer, and a signal ends it at once.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "terminal/event_wait.h"
 #include "terminal/host.h"
 #include "terminal/keyboard.h"
+#include "terminal/output_port.h"
 #include "terminal/screen_output.h"
 #include "terminal/tty_modes.h"
 
 namespace bbs {
 
+// How long the bytes that give the terminal back may take to go out. A terminal that does not
+// take them in this time is left as it is; its keyboard's modes are restored all the same.
+inline constexpr Nanoseconds kGiveBackBound{200'000'000};
+
 struct HostTerminal final : Host {
+  WaitClock clock = monotonic_wait_clock();
   int output_fd = 1;
+  OutputPort output;  // standard output, written without blocking
   bool output_is_terminal = false;
   ColourMode colour_mode = ColourMode::ansi16;
-  TerminalShown shown;      // what the terminal shows now
+  TerminalShown shown;      // what the terminal shows once the pending bytes are out
   Keyboard keyboard;        // standard input
   TtyModes keyboard_modes;  // the keyboard's modes as we found them
   bool taken_over = false;
   bool given_back = false;
-  bool output_gone = false;  // a write failed: the terminal has gone away
-  std::string pending;       // bytes built for the next write
-  int error_fd = 2;          // standard error, where a note goes
+  bool output_gone = false;      // a write failed: the terminal has gone away
+  std::string pending;           // bytes built for the terminal and not yet all written
+  std::size_t pending_sent = 0;  // how many of them are out
+  int error_fd = 2;              // standard error, where a note goes
 
-  // Brings the terminal up to date with `request` in one write.
-  bool show(const ScreenRequest& request) override;
-  bool bell() override;
+  // Brings the terminal up to date with `request`: one write when the terminal has room.
+  Sent show(const ScreenRequest& request) override;
+  Sent bell() override;
+  Nanoseconds now() const override;
+  // Keys typed meanwhile are taken into the keyboard's buffer; only a signal ends it early.
+  bool sleep_until(Nanoseconds deadline) override;
   KeyRead read_key(int timeout_ms, Keystroke& key) override;
   bool key_waiting() override;
   // Also what the terminal holds of keys not yet read.
@@ -36,10 +52,12 @@ struct HostTerminal final : Host {
   bool interactive() const override;
   // A resize reads the size again, everything to be redrawn; a stop gives the terminal back,
   // stops the process and takes the terminal over again on continue, to be redrawn; a
-  // termination signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) asks to terminate.
+  // termination signal (any signal whose default action would end the process) asks to
+  // terminate.
   HostEvent service(int cursor_row, int cursor_column) override;
-  // Default colours, the cursor shown in its default shape, the private modes reset, the
-  // keyboard's modes restored. After a hang-up nothing is written.
+  // What is still pending, then default colours, the cursor shown in its default shape at the
+  // given place, the private modes reset, all within kGiveBackBound; then the keyboard's modes
+  // restored, in every case. After a hang-up nothing is written.
   void give_back(int cursor_row, int cursor_column) override;
   // On standard error, after the program's name, when that is a terminal or a regular file (a
   // person reads it, or it is kept as a log), never into a pipe or a socket that may carry

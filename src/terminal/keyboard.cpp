@@ -1,102 +1,111 @@
 #include "terminal/keyboard.h"
 
-#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <span>
 
-#include "terminal/signals.h"
+#include <algorithm>
+#include <cerrno>
 
 namespace bbs {
 namespace {
 
-// How long the rest of a key may take to follow its first bytes. A terminal sends a key's
-// sequence in one write, so the rest comes at once (over SSH within a round trip); a lone Esc
-// is one that nothing follows within this time.
-constexpr int kRestOfKeyWaitMs = 50;
-
-enum class Fill { bytes, nothing, interrupted, ended };
-
-// The input is exhausted: what the decoder holds of a key is taken as it stands.
-Fill end_input(Keyboard& keyboard) {
+// The input is exhausted: once the bytes taken before are decoded, what the decoder holds of a
+// key is taken as it stands.
+void end_input(Keyboard& keyboard) {
   keyboard.at_end = true;
-  flush_key_decoder(keyboard.decoder, keyboard.queue);
-  return Fill::ended;
 }
 
-// Reads what is available (waiting up to timeout_ms for the first byte) and turns it into
-// keystrokes. A wait that blocks also ends for a signal recorded before it began, so one that
-// arrives while the program is busy just before the wait is acted on at once.
-Fill fill(Keyboard& keyboard, int timeout_ms) {
-  if (keyboard.at_end) return Fill::ended;
-  pollfd pfds[2] = {{keyboard.fd, POLLIN, 0},
-                    {timeout_ms != 0 ? signal_arrival_fd() : -1, POLLIN, 0}};
-  const int ready = poll(pfds, 2, timeout_ms);
-  if (ready < 0) return Fill::interrupted;
-  if (ready == 0) return Fill::nothing;
-  if (pfds[1].revents != 0) {
-    clear_signal_arrivals();
-    return Fill::interrupted;
-  }
-  std::uint8_t buffer[256];
-  const ssize_t n = read(keyboard.fd, buffer, sizeof buffer);
-  if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return Fill::interrupted;
-    return end_input(keyboard);  // EIO and the like: the terminal has hung up
-  }
-  if (n == 0) return end_input(keyboard);
-  const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
-  if (keyboard.is_terminal) {
-    decode_keys(keyboard.decoder, bytes, keyboard.queue);
-  } else {
-    decode_redirected_bytes(bytes, keyboard.queue);
-  }
-  return Fill::bytes;
+// Bytes are still queued in the terminal behind the ones just read.
+bool more_queued(int fd) {
+  int queued = 0;
+  return ioctl(fd, FIONREAD, &queued) == 0 && queued > 0;
 }
 
-// Milliseconds left until `deadline` for poll (never negative), or -1 for no limit.
-int milliseconds_left(const std::chrono::steady_clock::time_point* deadline) {
-  if (deadline == nullptr) return -1;
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+bool rest_is_overdue(const Keyboard& keyboard, Nanoseconds at) {
+  return key_decoder_needs_more(keyboard.decoder) && at - keyboard.last_decoded > kRestOfKeyWait;
 }
 
 }  // namespace
 
-bool key_waiting(Keyboard& keyboard) {
-  while (keyboard.queue.empty() && fill(keyboard, 0) == Fill::bytes) {
+int keyboard_input_to_watch(const Keyboard& keyboard, bool prompt_asks) {
+  if (keyboard.at_end || keyboard.typed.size() >= kTypedBytesCapacity) return -1;
+  return keyboard.reads_ahead || prompt_asks ? keyboard.fd : -1;
+}
+
+void take_bytes(Keyboard& keyboard, std::span<const std::uint8_t> bytes, Nanoseconds arrived) {
+  for (const std::uint8_t byte : bytes) keyboard.typed.push_back(TypedByte{byte, arrived});
+}
+
+void take_typed_bytes(Keyboard& keyboard, Nanoseconds now) {
+  const std::size_t room =
+      kTypedBytesCapacity - std::min(kTypedBytesCapacity, keyboard.typed.size());
+  if (keyboard.at_end || room == 0) return;
+  std::uint8_t buffer[kTypedBytesCapacity];
+  const ssize_t n = read(keyboard.fd, buffer, room);
+  if (n < 0) {
+    // Nothing there after all (another reader took it, or the input is non-blocking and the
+    // wait woke for something else), or a signal: the wait comes round again.
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    end_input(keyboard);  // EIO and the like: the terminal has hung up
+    return;
+  }
+  if (n == 0) {
+    end_input(keyboard);
+    return;
+  }
+  // Bytes that waited in the terminal's queue while the buffer was full came right behind the
+  // ones before them, as far as anyone can tell.
+  Nanoseconds arrived = now;
+  if (keyboard.held_back) {
+    arrived = keyboard.typed.empty() ? keyboard.last_decoded : keyboard.typed.back().arrived;
+  }
+  keyboard.held_back = static_cast<std::size_t>(n) == room && more_queued(keyboard.fd);
+  take_bytes(keyboard, std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), arrived);
+}
+
+bool key_waiting(Keyboard& keyboard, Nanoseconds now) {
+  while (!keyboard.typed.empty()) {
+    const TypedByte typed = keyboard.typed.front();
+    keyboard.typed.pop_front();
+    if (!keyboard.is_terminal) {
+      decode_redirected_bytes(std::span<const std::uint8_t>(&typed.byte, 1), keyboard.queue);
+      continue;
+    }
+    // The start of a key that nothing followed in time was a key of its own.
+    if (rest_is_overdue(keyboard, typed.arrived)) {
+      flush_key_decoder(keyboard.decoder, keyboard.queue);
+    }
+    decode_keys(keyboard.decoder, std::span<const std::uint8_t>(&typed.byte, 1), keyboard.queue);
+    keyboard.last_decoded = typed.arrived;
+  }
+  // Bytes held back in the terminal's queue come right behind: the rest is not overdue yet.
+  const bool overdue = !keyboard.held_back && rest_is_overdue(keyboard, now);
+  if (overdue || (keyboard.at_end && key_decoder_needs_more(keyboard.decoder))) {
+    flush_key_decoder(keyboard.decoder, keyboard.queue);
   }
   return !keyboard.queue.empty();
 }
 
-KeyRead read_key(Keyboard& keyboard, int timeout_ms, Keystroke& key) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  const auto* limit = timeout_ms >= 0 ? &deadline : nullptr;
-  while (keyboard.queue.empty()) {
-    if (key_decoder_needs_more(keyboard.decoder)) {
-      // The start of a key is held: give the rest a short while, then take it as it stands.
-      const Fill rest = fill(keyboard, kRestOfKeyWaitMs);
-      if (rest == Fill::nothing) flush_key_decoder(keyboard.decoder, keyboard.queue);
-      if (rest == Fill::interrupted || rest == Fill::ended) break;
-      continue;
-    }
-    // Bytes that make no keystroke (an unknown sequence) do not end the wait.
-    if (fill(keyboard, milliseconds_left(limit)) != Fill::bytes) break;
+std::optional<Nanoseconds> rest_of_key_due(const Keyboard& keyboard) {
+  if (!keyboard.typed.empty() || keyboard.held_back || !key_decoder_needs_more(keyboard.decoder)) {
+    return std::nullopt;
   }
-  if (!keyboard.queue.empty()) {
-    key = keyboard.queue.front();
-    keyboard.queue.pop_front();
-    return KeyRead::key;
-  }
-  return keyboard.at_end ? KeyRead::end_of_input : KeyRead::interrupted;
+  // Overdue once more than the short wait has passed: one nanosecond past it.
+  return keyboard.last_decoded + kRestOfKeyWait + Nanoseconds(1);
+}
+
+std::optional<Keystroke> take_key(Keyboard& keyboard) {
+  if (keyboard.queue.empty()) return std::nullopt;
+  const Keystroke key = keyboard.queue.front();
+  keyboard.queue.pop_front();
+  return key;
 }
 
 void discard_pending_keys(Keyboard& keyboard) {
   keyboard.queue.clear();
+  keyboard.typed.clear();
+  keyboard.held_back = false;
   reset_key_decoder(keyboard.decoder);
   if (keyboard.is_terminal) tcflush(keyboard.fd, TCIFLUSH);
 }

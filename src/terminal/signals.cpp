@@ -14,6 +14,10 @@ namespace {
 volatile std::sig_atomic_t termination_signal = 0;
 volatile std::sig_atomic_t resize_requested = 0;
 volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t continues = 0;  // how many continues have arrived, as it wraps
+
+// The continues counted when the program last took a stop request.
+std::sig_atomic_t continues_at_stop_request = 0;
 
 // A pipe each handler writes a byte to, so that a wait that watches its reading end wakes for a
 // signal that arrived before the wait began, not only for one that interrupts it.
@@ -66,6 +70,7 @@ void on_stop(int) {
 }
 void on_continue(int) {
   stop_requested = 0;
+  continues = continues + 1;
   note_arrival();
 }
 
@@ -119,14 +124,28 @@ bool take_resize_request() {
 
 bool take_stop_request() {
   if (stop_requested == 0) return false;
+  continues_at_stop_request = continues;
   stop_requested = 0;
   return true;
 }
 
 void stop_until_continued() {
-  std::signal(SIGTSTP, SIG_DFL);
-  std::raise(SIGTSTP);
-  install(SIGTSTP, on_stop);
+  // A continue held back meanwhile still continues the process; it is only not handled yet.
+  sigset_t continue_only;
+  sigemptyset(&continue_only);
+  sigaddset(&continue_only, SIGCONT);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &continue_only, &before);
+  sigset_t waiting;
+  sigpending(&waiting);
+  const bool continued_already =
+      continues != continues_at_stop_request || sigismember(&waiting, SIGCONT) == 1;
+  if (!continued_already) {
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    install(SIGTSTP, on_stop);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace bbs

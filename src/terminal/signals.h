@@ -32,7 +32,9 @@ bool take_resize_request();
 // before the program acts on the stop cancels it: the program is running, so it goes on.
 bool take_stop_request();
 
-// Stops the process (as Ctrl+Z in a shell would) and returns once it is continued.
+// Stops the process (as Ctrl+Z in a shell would) and returns once it is continued; returns at
+// once if a continue has come since the stop request was taken (while the terminal was being
+// given back), so a continue is never spent before the stop it answers.
 void stop_until_continued();
 
 }  // namespace bbs

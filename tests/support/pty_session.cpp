@@ -145,6 +145,14 @@ PtySession::PtySession(const PtyOptions& options)
   if (options.output_read_then_closed && pipe(output_pipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int screen_pipe[2] = {-1, -1};
+  if (options.output_through_small_pipe) {
+    if (pipe(screen_pipe) != 0) throw std::runtime_error("pipe failed");
+    fcntl(screen_pipe[1], F_SETPIPE_SZ, 4096);  // the smallest: one page
+    if (options.output_non_blocking) {
+      fcntl(screen_pipe[1], F_SETFL, fcntl(screen_pipe[1], F_GETFL) | O_NONBLOCK);
+    }
+  }
   int report_pipe[2] = {-1, -1};
   if (options.under_job_control && pipe(report_pipe) != 0) throw std::runtime_error("pipe failed");
   int error_pipe[2] = {-1, -1};
@@ -169,6 +177,8 @@ PtySession::PtySession(const PtyOptions& options)
       const int file = open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       if (file < 0) _exit(124);
       dup2(file, 1);
+    } else if (options.output_through_small_pipe) {
+      dup2(screen_pipe[1], 1);
     } else {
       dup2(options.output_read_then_closed ? output_pipe[1] : slave_, 1);
     }
@@ -191,6 +201,9 @@ PtySession::PtySession(const PtyOptions& options)
     }
     if (options.input_closed) close(0);
     if (options.output_closed) close(1);
+    // Signals that dump core by default leave no core file behind in the test's directory.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (chdir(options.working_directory.c_str()) != 0) _exit(126);
     if (options.unprivileged) drop_privileges();
     set_environment(options.colour_mode);
@@ -220,6 +233,12 @@ PtySession::PtySession(const PtyOptions& options)
     fcntl(output_pipe_, F_SETFL, fcntl(output_pipe_, F_GETFL) | O_NONBLOCK);
     read_piped_output();
   }
+  if (options.output_through_small_pipe) {
+    close(screen_pipe[1]);
+    screen_pipe_ = screen_pipe[0];
+    fcntl(screen_pipe_, F_SETFL, fcntl(screen_pipe_, F_GETFL) | O_NONBLOCK);
+    screen_pipe_read_ = !options.output_stalled_at_start;
+  }
   program_ = child_;
   if (options.under_job_control) {
     close(report_pipe[1]);
@@ -246,6 +265,7 @@ PtySession::~PtySession() {
   if (master_ >= 0) close(master_);
   if (output_pipe_ >= 0) close(output_pipe_);
   if (error_pipe_ >= 0) close(error_pipe_);
+  if (screen_pipe_ >= 0) close(screen_pipe_);
   close(slave_);
 }
 
@@ -261,6 +281,28 @@ void PtySession::type(std::string_view bytes) {
       pump(std::chrono::milliseconds(1));
     }
   }
+}
+
+bool PtySession::wait_until_output_stalled(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const int capacity = fcntl(screen_pipe_, F_GETPIPE_SZ);
+  for (;;) {
+    int held = 0;
+    ioctl(screen_pipe_, FIONREAD, &held);
+    if (held >= capacity && process_state(program_) == 'S') return true;
+    if (Clock::now() >= deadline || exit_ || has_ended()) return false;
+    pump(std::chrono::milliseconds(5));
+  }
+}
+
+void PtySession::resume_output() {
+  screen_pipe_read_ = true;
+  pump(std::chrono::milliseconds(0));
+}
+
+void PtySession::keep_reading_for(std::chrono::milliseconds duration) {
+  const auto until = Clock::now() + duration;
+  while (Clock::now() < until) pump(std::chrono::milliseconds(5));
 }
 
 void PtySession::hang_up() {
@@ -312,14 +354,27 @@ void PtySession::resize(int rows, int columns) {
   screen_.resize(rows, columns);
 }
 
+void PtySession::read_screen_pipe() {
+  char buffer[65536];
+  while (screen_pipe_ >= 0 && screen_pipe_read_) {
+    const ssize_t n = read(screen_pipe_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+}
+
 bool PtySession::pump(std::chrono::milliseconds timeout) {
-  pollfd pfds[2] = {{master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
-  if (master_ < 0 && output_pipe_ < 0) {
+  const int screen_fd = screen_pipe_read_ ? screen_pipe_ : -1;
+  pollfd pfds[3] = {{master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}, {screen_fd, POLLIN, 0}};
+  if (master_ < 0 && output_pipe_ < 0 && screen_fd < 0) {
     std::this_thread::sleep_for(timeout);
     return false;
   }
-  poll(pfds, 2, static_cast<int>(timeout.count()));  // a negative descriptor is left out
+  poll(pfds, 3, static_cast<int>(timeout.count()));  // a negative descriptor is left out
   read_piped_output();
+  read_screen_pipe();
   if (master_ < 0) return false;
   // Read whether or not the poll saw anything: on Linux a read of the terminal's far end that
   // finds nothing first waits for what is still being passed on to it.

@@ -33,6 +33,15 @@ struct PtyOptions {
   std::optional<std::size_t> output_read_then_closed;
   // When set, standard output is this file, created or emptied first, as `bbs-ad > file` does.
   std::optional<std::filesystem::path> output_file;
+  // When set, standard output is a pipe of the smallest size the system allows (one page),
+  // standing in for a terminal that can stop reading: what the test reads of it is fed to the
+  // emulator as the terminal's output. The terminal stays the keyboard and standard error.
+  bool output_through_small_pipe = false;
+  // With output_through_small_pipe: nothing is read of it until resume_output().
+  bool output_stalled_at_start = false;
+  // With output_through_small_pipe: its open file is non-blocking, as another program sharing it
+  // may have left it.
+  bool output_non_blocking = false;
   // Runs the program as a job-control shell does: the terminal's session is led by a shell
   // process that starts the program in a process group of its own, makes that group the
   // terminal's foreground group and waits for it, seeing it stop. Only then can a stop signal
@@ -89,6 +98,13 @@ class PtySession {
   // (what another program left, a terminal's reflow on resize): output the program must draw
   // over. They are not counted in output().
   void terminal_draws(std::string_view bytes);
+  // With output_through_small_pipe: waits until the pipe is full and the program is asleep,
+  // waiting for room. True if it came to that.
+  bool wait_until_output_stalled(std::chrono::milliseconds timeout = kGenerousTimeout);
+  // With output_through_small_pipe: reads its output again from now on.
+  void resume_output();
+  // Reads output for `duration` (a pause between keys, say), whatever happens meanwhile.
+  void keep_reading_for(std::chrono::milliseconds duration);
   // Closes the terminal's far end, as a closed window or a dropped SSH link does.
   void hang_up();
   // Changes the terminal's size, as a window manager would.
@@ -134,12 +150,16 @@ class PtySession {
 
   // Reads what the output pipe holds, closing it once its share is taken.
   void read_piped_output();
+  // Reads what output_through_small_pipe holds into the emulator, unless it is stalled.
+  void read_screen_pipe();
 
   int master_ = -1;
   int slave_ = -1;      // kept open so the terminal outlives the program and its modes can be read
   pid_t child_ = -1;    // the program, or under job control the shell that waits for it
   pid_t program_ = -1;  // the program
-  int output_pipe_ = -1;  // the reading end of a piped standard output, until closed
+  int output_pipe_ = -1;          // the reading end of a piped standard output, until closed
+  int screen_pipe_ = -1;          // the reading end of output_through_small_pipe
+  bool screen_pipe_read_ = true;  // the test reads it now
   std::size_t output_share_ = 0;
   std::string piped_output_;
   int error_pipe_ = -1;  // the reading end of a piped standard error, until the program ends
