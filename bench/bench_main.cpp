@@ -40,6 +40,9 @@ struct Contender {
   std::vector<std::string> argv;
 };
 
+// Keys the benchmark types during a show: the Enter that answers the prompt.
+constexpr int kKeysTyped = 1;
+
 struct Options {
   int runs = 3;
   ColourMode mode = ColourMode::truecolor;
@@ -58,7 +61,7 @@ struct Run {
   double cpu_s = 0;
   double user_s = 0;
   double system_s = 0;
-  long wakeups = 0;  // voluntary context switches: each sleep or blocking read
+  long wakeups = 0;  // voluntary context switches: each sleep, blocking read or wait for room
   long max_rss_kib = 0;
   double first_page_ms = NAN;
 };
@@ -290,8 +293,15 @@ double median_figure(const std::vector<Figures>& runs, const std::string& name) 
   return median(values);
 }
 
+// The sleeps a show needs at the least: one a pause, and one for each key typed (the Enter).
+int pauses_and_keys(const ShowScript& script) {
+  int pauses = 0;
+  for (const ShowUpdate& update : script.updates) pauses += update.pause_steps > 0 ? 1 : 0;
+  return pauses + kKeysTyped;
+}
+
 void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>& curses,
-                   double bound_median, double bound_max) {
+                   double bound_median, double bound_max, int wakeups_needed) {
   struct Target {
     std::string what;
     bool met;
@@ -304,7 +314,14 @@ void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>&
            max_bytes <= median_figure(curses, "bytes/scroll frame, max")},
       {"bytes per scroll frame <= 1.25 x lower bound (median and max)",
        median_bytes <= 1.25 * bound_median && max_bytes <= 1.25 * bound_max},
-      {"CPU < 0.5 % of wall time", median_figure(ours, "CPU share of wall, %") < 0.5},
+      {"CPU time <= ncurses and < 0.1 % of wall time",
+       median_figure(ours, "CPU time (user+sys), s") <=
+               median_figure(curses, "CPU time (user+sys), s") &&
+           median_figure(ours, "CPU share of wall, %") < 0.1},
+      {"voluntary context switches within 10 % of pauses + keys typed (" +
+           std::to_string(wakeups_needed) + ")",
+       std::abs(median_figure(ours, "voluntary context switches") - wakeups_needed) <=
+           0.1 * wakeups_needed},
       {"largest frame deviation < 5 ms", median_figure(ours, "frame deviation, max |d|, ms") < 5},
       {"show length within 0.5 % of nominal",
        std::abs(median_figure(ours, "show length error, %")) <= 0.5},
@@ -434,7 +451,8 @@ int main(int argc, char** argv) {
               {{sum(bounds.program), bound_frames.median, bound_frames.largest},
                {sum(bounds.strict), strict_frames.median, strict_frames.largest}});
   print_ratios(contenders, results);
-  print_targets(results[0], results[1], bound_frames.median, bound_frames.largest);
+  print_targets(results[0], results[1], bound_frames.median, bound_frames.largest,
+                pauses_and_keys(script));
 
   if (!options.csv.empty()) {
     write_csv(options.csv, contenders, last_runs, frame_bounds);

@@ -1,6 +1,7 @@
 #include "terminal/output_port.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,25 @@
 namespace bbs {
 namespace {
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
+// The master side of a pseudo-terminal: opened again by name it would be a new terminal.
+bool pseudo_terminal_master(int fd) {
+#ifdef TIOCGPTN
+  unsigned int number = 0;
+  return ioctl(fd, TIOCGPTN, &number) == 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
 // Opens the file behind `fd` afresh for writing, non-blocking: through /proc where there is one
-// (a terminal, a pipe), else by the terminal's name. -1 if neither works.
-int open_own_description(int fd, bool terminal) {
+// (a terminal, a pipe), else by the terminal's name. -1 if neither gives the same file.
+int open_own_description(int fd, const struct stat& status, bool terminal) {
+  if (terminal && pseudo_terminal_master(fd)) return -1;
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   int own = open(proc_path.c_str(), kFlags);
@@ -22,7 +39,8 @@ int open_own_description(int fd, bool terminal) {
     char name[PATH_MAX];
     if (ttyname_r(fd, name, sizeof name) == 0) own = open(name, kFlags);
   }
-  if (own >= 0 && isatty(own) != (terminal ? 1 : 0)) {  // not the same kind of file after all
+  struct stat own_status {};
+  if (own >= 0 && (fstat(own, &own_status) != 0 || !same_file(status, own_status))) {
     close(own);
     own = -1;
   }
@@ -42,7 +60,7 @@ OutputPort open_output_port(int fd) {
   }
   const bool terminal = isatty(fd) == 1;
   if (!terminal && !S_ISFIFO(status.st_mode)) return port;  // a file, /dev/null: never full
-  port.opened = open_own_description(fd, terminal);
+  port.opened = open_own_description(fd, status, terminal);
   if (port.opened >= 0) {
     port.fd = port.opened;
   } else {

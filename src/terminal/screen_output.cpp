@@ -107,6 +107,11 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   const int rows = std::min(kRows, shown.rows);
   const int columns = std::min(kColumns, shown.columns);
   for (int row = 1; row <= rows; ++row) {
+    // Most updates change one row: the rows left as they were are passed over whole.
+    if (!full && std::memcmp(&shown.page.at(row, 1), &page.at(row, 1),
+                             static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int column = 1; column <= columns; ++column) {
       if (!full && shown.page.at(row, column) == page.at(row, column)) continue;
       reach_cell(shown, page, row, column, profile, out);
