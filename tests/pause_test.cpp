@@ -13,6 +13,7 @@
 #include "support/vterm_screen.h"
 #include "terminal/event_wait.h"
 #include "terminal/headless_host.h"
+#include "terminal/screen_output.h"
 
 namespace bbs {
 namespace {
@@ -159,7 +160,8 @@ TEST(PauseDeathTest, ATerminationSignalWhileItSleepsEndsTheProgramAtOnceByThatSi
         },
         ::testing::KilledBySignal(SIGTERM), "");
     const std::string output = redirected.output();
-    EXPECT_TRUE(output.ends_with("\x1b[?25h\x1b[?1036l")) << "the terminal given back";
+    EXPECT_TRUE(output.ends_with(give_back_sequence(console.cursor_row, console.cursor_column)))
+        << "the terminal given back";
   }
 }
 

@@ -172,7 +172,7 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
     if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
     read_size(*this);
     shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
-    pending += kTakeOverSequence;
+    pending += give_back_cut_short ? kTakeOverAgainSequence : kTakeOverSequence;
     event.kind = HostEvent::Kind::redraw;
   }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
@@ -197,12 +197,14 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
       if (woken.deadline) break;
       room = woken.output;
     }
+    give_back_cut_short = !pending.empty() && !output_gone;
   }
   drop_pending(*this);
   give_back_tty(keyboard.fd, keyboard_modes);
 }
 
 void HostTerminal::note(std::string_view line) {
+  if (give_back_cut_short && isatty(error_fd) == 1) return;
   if (is_terminal_or_file(error_fd)) write_error_line(error_fd, line);
 }
 

@@ -33,10 +33,11 @@ struct HostTerminal final : Host {
   TtyModes keyboard_modes;  // the keyboard's modes as we found them
   bool taken_over = false;
   bool given_back = false;
-  bool output_gone = false;      // a write failed: the terminal has gone away
-  std::string pending;           // bytes built for the terminal and not yet all written
-  std::size_t pending_sent = 0;  // how many of them are out
-  int error_fd = 2;              // standard error, where a note goes
+  bool give_back_cut_short = false;  // the terminal did not take all of the last give-back
+  bool output_gone = false;          // a write failed: the terminal has gone away
+  std::string pending;               // bytes built for the terminal and not yet all written
+  std::size_t pending_sent = 0;      // how many of them are out
+  int error_fd = 2;                  // standard error, where a note goes
 
   // Brings the terminal up to date with `request`: one write when the terminal has room.
   Sent show(const ScreenRequest& request) override;
@@ -55,13 +56,15 @@ struct HostTerminal final : Host {
   // termination signal (any signal whose default action would end the process) asks to
   // terminate.
   HostEvent service(int cursor_row, int cursor_column) override;
-  // What is still pending, then default colours, the cursor shown in its default shape at the
-  // given place, the private modes reset, all within kGiveBackBound; then the keyboard's modes
-  // restored, in every case. After a hang-up nothing is written.
+  // What is still pending, then the give-back bytes (default colours, the cursor shown in its
+  // default shape at the given place, metaSendsEscape as the user had it), all within
+  // kGiveBackBound; then the keyboard's modes restored, in every case. After a hang-up nothing
+  // is written.
   void give_back(int cursor_row, int cursor_column) override;
   // On standard error, after the program's name, when that is a terminal or a regular file (a
   // person reads it, or it is kept as a log), never into a pipe or a socket that may carry
-  // something else. Given back first, a note on the terminal the show used stands below the
+  // something else; not on a terminal once the give-back found it taking nothing (the note would
+  // wait on it for good). Given back first, a note on the terminal the show used stands below the
   // show's last line.
   void note(std::string_view line) override;
 };

@@ -55,6 +55,11 @@ std::string give_back_sequence(int cursor_row, int cursor_column);
 // neither sequence ignores both.
 inline constexpr std::string_view kTakeOverSequence = "\x1b[?1036s\x1b[?1036h";
 
+// Sent instead when a terminal of xterm's family is taken over again after a give-back it never
+// received (it took nothing in time): the value saved at the last take-over is still the user's,
+// so it is only set again.
+inline constexpr std::string_view kTakeOverAgainSequence = "\x1b[?1036h";
+
 // Sent once when the console takes a BBS terminal over: autowrap off, so that a glyph written in
 // the last column leaves the cursor there and the bottom-right cell never scrolls the screen.
 inline constexpr std::string_view kBbsTakeOverSequence = "\x1b[?7l";

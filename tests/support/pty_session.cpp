@@ -509,11 +509,19 @@ std::string not_given_back(const PtySession& session) {
   if (!screen.cursor_visible()) note("the cursor is hidden");
   if (screen.cursor_shape() != VTERM_PROP_CURSORSHAPE_BLOCK) note("the cursor's shape is set");
   if (!screen.pen_is_default()) note("the pen is not the default");
-  // Each take-over saves metaSendsEscape before setting it, each give-back restores it.
+  // Each take-over saves metaSendsEscape before setting it, each give-back restores it; a
+  // take-over after a give-back the terminal never received (it took nothing in time) only sets
+  // it again, the value saved before still the user's.
   const std::string changes = meta_sends_escape_changes(session.output());
-  std::string taken_and_given_back;
-  while (taken_and_given_back.size() < changes.size()) taken_and_given_back += "shr";
-  if (changes != taken_and_given_back) {
+  bool in_turn = true;
+  for (std::size_t i = 0; i < changes.size() && in_turn;) {
+    in_turn = changes.compare(i, 2, "sh") == 0;
+    i += 2;
+    while (i < changes.size() && changes[i] == 'h') ++i;
+    in_turn = in_turn && i < changes.size() && changes[i] == 'r';
+    ++i;
+  }
+  if (!in_turn) {
     note("metaSendsEscape is not saved, set and restored in turn: \"" + changes + "\"");
   }
   return left;
