@@ -35,8 +35,8 @@ bool waits_for_a_key(PtySession& session) {
   const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (session.ended_within(std::chrono::milliseconds(0))) return false;
-    const long call = testing::system_call_blocked_in(session.program_pid());
-    if (call >= 0 && !testing::is_timed_sleep(call)) {
+    const testing::BlockedCall call = testing::system_call_blocked_in(session.program_pid());
+    if (call.number >= 0 && !testing::is_timed_sleep(call)) {
       return !session.ended_within(std::chrono::milliseconds(0));
     }
     session.ended_within(std::chrono::milliseconds(2));
@@ -69,9 +69,10 @@ std::string contents(const std::filesystem::path& path) {
 }
 
 // A key typed while the program still sleeps in the delay after the key wait line is dropped,
-// and the wait goes on for a new key. Whether the key came in time is read from the program's
-// state: when this test was held up until the delay had passed, that run shows nothing and
-// another starts. A program without the delay is never found in it.
+// and the wait goes on for a new key. The program takes keys from the terminal as they are
+// typed, so whether the key came in time is read from the program's state: it has read the key
+// and sleeps on in the delay. When this test was held up until the delay had passed, that run
+// shows nothing and another starts. A program without the delay is never found in it.
 TEST(ReportKeyWait, AKeyTypedDuringTheDelayIsDroppedAndANewKeyAwaited) {
   constexpr int kRuns = 25;
   int runs_in_time = 0;
@@ -79,12 +80,17 @@ TEST(ReportKeyWait, AKeyTypedDuringTheDelayIsDroppedAndANewKeyAwaited) {
     testing::TempDir no_picture;
     PtySession session(without_a_picture(no_picture));
     ASSERT_TRUE(session.wait_for_text(4, 1, kKeyWaitLine));
+    const long long read_before = testing::bytes_read_by(session.program_pid());
     session.type("x");
-    // The key is typed once the terminal holds it for the program to read.
-    while (session.typed_unread() == 0 && in_a_timed_sleep(session)) {
+    auto key_taken = [&] { return testing::bytes_read_by(session.program_pid()) > read_before; };
+    while (!key_taken() && in_a_timed_sleep(session)) {
       session.ended_within(std::chrono::milliseconds(1));
     }
-    if (session.typed_unread() == 0 || !in_a_timed_sleep(session)) continue;
+    // Taken, and back in the delay's sleep: the key came while the delay lasted.
+    while (key_taken() && testing::system_call_blocked_in(session.program_pid()).number < 0 &&
+           !session.ended_within(std::chrono::milliseconds(0))) {
+    }
+    if (!key_taken() || !in_a_timed_sleep(session)) continue;
     ++runs_in_time;
 
     ASSERT_TRUE(waits_for_a_key(session)) << "the key typed during the delay ended the key wait";
@@ -160,7 +166,8 @@ TEST(ReportKeyWait, IsMadeOnlyWhenStandardInputAndOutputAreBothTheTerminal) {
 // A break at the prompt drops the keys typed ahead, also those the program has not yet taken
 // from the terminal. With standard output in a file no key wait follows to drop them, so any
 // left over would be read by whatever reads the terminal next, a shell say. More keys follow
-// the break than the program takes from the terminal at one read.
+// the break than the program's own buffer of typed bytes holds, so some are still in the
+// terminal's queue at the prompt.
 TEST(BreakAtThePrompt, LeavesNoKeyTypedAheadForWhateverReadsTheTerminalNext) {
   testing::ShowDirectory show;
   testing::TempDir elsewhere;
@@ -169,7 +176,7 @@ TEST(BreakAtThePrompt, LeavesNoKeyTypedAheadForWhateverReadsTheTerminalNext) {
   options.output_file = output_file;
   PtySession session(options);
   ASSERT_TRUE(keyboard_taken_over(session));
-  session.type("\x03" + std::string(1000, 'z'));  // Ctrl+C, typed ahead in the opening pause
+  session.type("\x03" + std::string(3000, 'z'));  // Ctrl+C, typed ahead in the opening pause
 
   const testing::ExitResult result = session.wait_for_exit();
   EXPECT_TRUE(result.exited);

@@ -7,24 +7,48 @@
 
 namespace bbs::testing {
 
-long system_call_blocked_in(pid_t pid) {
+BlockedCall system_call_blocked_in(pid_t pid) {
   // One line: "running", or the call's number followed by its arguments and registers; -1 for a
   // process blocked outside any call.
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   std::string first;
-  if (!(in >> first) || first == "running") return -1;
+  BlockedCall call;
+  if (!(in >> first) || first == "running") return call;
   try {
-    return std::stol(first);
+    call.number = std::stol(first);
+    for (unsigned long long& argument : call.arguments) {
+      std::string hex;
+      if (!(in >> hex)) break;
+      argument = std::stoull(hex, nullptr, 16);
+    }
   } catch (const std::exception&) {
-    return -1;
+    call.number = -1;
   }
+  return call;
 }
 
-bool is_timed_sleep(long system_call) {
+bool is_timed_sleep(const BlockedCall& call) {
 #ifdef SYS_nanosleep
-  if (system_call == SYS_nanosleep) return true;
+  if (call.number == SYS_nanosleep) return true;
 #endif
-  return system_call == SYS_clock_nanosleep;
+#ifdef SYS_poll
+  // The timeout is an int: -1 for none, whatever the upper half of the register holds.
+  if (call.number == SYS_poll) return (call.arguments[2] & 0xFFFFFFFFULL) != 0xFFFFFFFFULL;
+#endif
+#ifdef SYS_ppoll
+  if (call.number == SYS_ppoll) return call.arguments[2] != 0;
+#endif
+  return call.number == SYS_clock_nanosleep;
+}
+
+long long bytes_read_by(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (in >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return -1;
 }
 
 }  // namespace bbs::testing

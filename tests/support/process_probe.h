@@ -4,13 +4,23 @@
 
 #include <sys/types.h>
 
+#include <array>
+
 namespace bbs::testing {
 
-// The system call `pid` is blocked in: its number, or -1 while the process is running, blocked
-// outside a system call, or gone.
-long system_call_blocked_in(pid_t pid);
+// The system call a process is blocked in, with its arguments.
+struct BlockedCall {
+  long number = -1;  // -1 while the process is running, blocked outside a system call, or gone
+  std::array<unsigned long long, 6> arguments{};
+};
 
-// Whether `system_call` is a sleep for a span of time (nanosleep, clock_nanosleep).
-bool is_timed_sleep(long system_call);
+BlockedCall system_call_blocked_in(pid_t pid);
+
+// Whether `call` sleeps for a span of time: nanosleep, clock_nanosleep, or a wait on
+// descriptors that has a time limit (ppoll with a timeout, poll with one other than -1).
+bool is_timed_sleep(const BlockedCall& call);
+
+// The bytes `pid` has read so far by any read call (rchar in /proc/<pid>/io), or -1.
+long long bytes_read_by(pid_t pid);
 
 }  // namespace bbs::testing
