@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages a purpose needs, and only those that are missing.
-#   scripts/install-deps.sh run    compiler and build tools
-#   scripts/install-deps.sh test   the above, GoogleTest and the terminal emulator library
-#   scripts/install-deps.sh bench  the above, ncursesw and the plotting tool
+#   scripts/install-deps.sh run    compiler, build tools and libtelnet
+#   scripts/install-deps.sh test   the above, GoogleTest, the terminal emulator library, the
+#                                  telnet client and systemd-socket-activate (package systemd)
+#   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
 #                                  and the terminal emulator library
 #   scripts/install-deps.sh screenshot  the build tools, a virtual X server, xterm, a font and
@@ -10,12 +11,13 @@
 #   scripts/install-deps.sh animation   the same and gifsicle, for scripts/record-marquee.sh
 set -eu
 
-packages="g++ cmake make"
+# Every purpose that builds the program needs libtelnet, the telnet host's protocol library.
+packages="g++ cmake make pkg-config libtelnet-dev"
 case "${1:-run}" in
   run) ;;
-  test) packages="$packages pkg-config libgtest-dev libvterm-dev" ;;
-  bench) packages="$packages pkg-config libgtest-dev libvterm-dev libncurses-dev gnuplot-nox" ;;
-  fuzz) packages="$packages clang-14 libclang-rt-14-dev pkg-config libvterm-dev" ;;
+  test) packages="$packages libgtest-dev libvterm-dev telnet systemd" ;;
+  bench) packages="$packages libgtest-dev libvterm-dev libncurses-dev gnuplot-nox systemd" ;;
+  fuzz) packages="$packages clang-14 libclang-rt-14-dev libvterm-dev" ;;
   screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
   animation) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core gifsicle" ;;
   *) echo "usage: $0 run|test|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
