@@ -15,8 +15,17 @@ summary=build/fuzz-summary.txt
 # A target, the longest input it is given, and libFuzzer's length control: 100 (its default)
 # starts with short inputs and lengthens them slowly, 0 tries every length up to the longest
 # from the start. A picture file's length decides its outcome, and it may hold a 64 KiB body;
-# the terminal output's faults lie in long runs of updates, which short inputs never reach.
-targets="keyboard:4096:100 screen_image:70000:0 screen_output:4096:0"
+# the terminal output's faults lie in long runs of updates, which short inputs never reach. A
+# caller's telnet stream must reach past the parser's 16 KiB subnegotiation buffer.
+targets="keyboard:4096:100 screen_image:70000:0 screen_output:4096:0 telnet_input:20000:100"
+# FUZZ_TARGETS, if set, names the targets to run (for example FUZZ_TARGETS=telnet_input).
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  chosen=""
+  for entry in $targets; do
+    case " $FUZZ_TARGETS " in *" ${entry%%:*} "*) chosen="$chosen $entry" ;; esac
+  done
+  targets=$chosen
+fi
 
 run_target() {
   name=$1

@@ -15,6 +15,7 @@
 #include "keyboard_check.h"
 #include "screen_image_check.h"
 #include "screen_output_check.h"
+#include "telnet_input_check.h"
 
 namespace bbs {
 namespace {
@@ -30,6 +31,7 @@ constexpr Target kTargets[] = {
     {"keyboard", fuzz::keyboard_failure},
     {"screen_image", fuzz::screen_image_failure},
     {"screen_output", fuzz::screen_output_failure},
+    {"telnet_input", fuzz::telnet_input_failure},
 };
 
 struct KeptInput {

@@ -1,0 +1,22 @@
+// The telnet protocol of a call under arbitrary input from the caller: commands, negotiations,
+// subnegotiations and keystrokes mixed in any order, split anywhere.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace bbs::fuzz {
+
+// Feeds `input` to a freshly opened call's protocol, as one read, split in two and a byte at a
+// time, then types the keystroke bytes through the key decoder. Returns a description of the
+// first thing found wrong, or an empty string when all holds:
+//   - the keys, the answers sent, the terminal type and the size do not depend on the reads;
+//   - the keys are the input's data as the protocol's grammar alone gives it (every command
+//     and subnegotiation removed, IAC IAC as 255, CR NUL and CR LF as CR);
+//   - nothing is sent but negotiation commands and at most one request for the terminal type:
+//     never a byte of data, so never anything the caller sent;
+//   - the size stays within 1 to 65535 each way and the terminal type within its bound.
+std::string telnet_input_failure(std::span<const std::uint8_t> input);
+
+}  // namespace bbs::fuzz
