@@ -1,4 +1,5 @@
-// bbs-ad: the Ghost Meadow BBS advertisement, played once in the terminal it is started from.
+// bbs-ad: the Ghost Meadow BBS advertisement, played once in the terminal it is started from, or
+// with --telnet to a caller whose telnet connection is standard input and output.
 #include <unistd.h>
 
 #include "console/text_console.h"
@@ -6,6 +7,7 @@
 #include "program/standard_streams.h"
 #include "program/usage.h"
 #include "show/intro_sequence.h"
+#include "telnet/telnet_host.h"
 #include "terminal/host_terminal.h"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +16,18 @@ int main(int argc, char* argv[]) {
   if (command_line.request != bbs::Request::play_show) {
     return bbs::answer_command_line(command_line, closed.output);
   }
+  bbs::Pacer pacer;
+
+  if (command_line.telnet) {
+    bbs::TelnetHost host;
+    // With the connection closed there is no caller: the call counts as gone from the start.
+    if (closed.input || closed.output) host.gone = "no connection";
+    bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
+                          command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
+                          command_line.charset);
+    bbs::TextConsole console{host};
+    bbs::intro_sequence(console, pacer);
+  }
 
   bbs::HostTerminal host;
   // With standard output closed no one can see the show: the terminal counts as gone from the
@@ -21,6 +35,5 @@ int main(int argc, char* argv[]) {
   host.output_gone = closed.output;
   bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
-  bbs::Pacer pacer;
   bbs::intro_sequence(console, pacer);
 }

@@ -97,6 +97,72 @@ TEST(CommandLine, TheProgramsOwnRequests) {
   EXPECT_EQ(read_command_line(0, nullptr).request, Request::play_show) << "not even a name";
 }
 
+TEST(CommandLine, TelnetModeAndItsOptions) {
+  struct Case {
+    std::vector<const char*> arguments;  // after the program's name
+    std::string refusal;
+    bool telnet;
+    std::optional<int> idle_seconds;
+    std::optional<CharacterSet> charset;
+  };
+  const Case cases[] = {
+      {{"--telnet"}, "", true, std::nullopt, std::nullopt},
+      {{"--telnet", "--idle", "30"}, "", true, 30, std::nullopt},
+      {{"--idle=0", "--telnet"}, "", true, 0, std::nullopt},
+      {{"--telnet", "--idle", "86400", "--charset", "UTF8"}, "", true, 86400, CharacterSet::utf8},
+      {{"--telnet", "--charset=cp437"}, "", true, std::nullopt, CharacterSet::cp437},
+      {{"--telnet", "--idle", "86401"},
+       "option '--idle' takes a number of seconds from 0 to 86400, not '86401'",
+       true,
+       std::nullopt,
+       std::nullopt},
+      {{"--telnet", "--idle", "-5"},
+       "option '--idle' takes a number of seconds from 0 to 86400, not '-5'",
+       true,
+       std::nullopt,
+       std::nullopt},
+      {{"--telnet", "--idle", "1e3"},
+       "option '--idle' takes a number of seconds from 0 to 86400, not '1e3'",
+       true,
+       std::nullopt,
+       std::nullopt},
+      {{"--telnet", "--charset", "latin1"},
+       "option '--charset' takes cp437 or utf8, not 'latin1'",
+       true,
+       std::nullopt,
+       std::nullopt},
+      {{"--idle", "30"}, "option '--idle' is for --telnet", false, 30, std::nullopt},
+      {{"--charset", "utf8"},
+       "option '--charset' is for --telnet",
+       false,
+       std::nullopt,
+       CharacterSet::utf8},
+      {{"--telnet", "--idle"},
+       "option '--idle' needs a value (SECONDS)",
+       false,
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"bbs-ad"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string(argument) + " ";
+    SCOPED_TRACE(shown);
+    const CommandLine command_line = read_command_line(static_cast<int>(argv.size()), argv.data());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(command_line.request, Request::play_show);
+      EXPECT_EQ(command_line.refusal, "");
+      EXPECT_EQ(command_line.telnet, c.telnet);
+      EXPECT_EQ(command_line.idle_seconds, c.idle_seconds);
+      EXPECT_EQ(command_line.charset, c.charset);
+    } else {
+      EXPECT_EQ(command_line.request, Request::refuse);
+      EXPECT_EQ(command_line.refusal, c.refusal + " (see bbs-ad --help)");
+    }
+  }
+}
+
 TEST(Usage, SaysWhatTheProgramNeedsListsEveryOptionAndFitsATerminal) {
   const std::string usage = usage_text();
   EXPECT_TRUE(usage.starts_with("Usage: bbs-ad [OPTION]...\n"));
@@ -105,8 +171,11 @@ TEST(Usage, SaysWhatTheProgramNeedsListsEveryOptionAndFitsATerminal) {
                                 ", 1 after an error report", "2 for an"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
-  EXPECT_NE(usage.find("\n  -h, --help     print this help and exit\n"), std::string::npos);
-  EXPECT_NE(usage.find("\n      --version  print the version and exit\n"), std::string::npos);
+  EXPECT_NE(usage.find("\n  -h, --help                print this help and exit\n"),
+            std::string::npos);
+  EXPECT_NE(usage.find("\n      --version             print the version and exit\n"),
+            std::string::npos);
+  EXPECT_NE(usage.find("\n      --idle SECONDS        end a call idle"), std::string::npos);
   // Every option of the table has its line, names first, the description at the end.
   std::vector<std::string> lines;
   std::istringstream in(usage);

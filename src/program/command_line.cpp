@@ -9,7 +9,28 @@ namespace {
 
 constexpr OptionSpec kHelp{"--help", "-h", "", "print this help and exit"};
 constexpr OptionSpec kVersion{"--version", "", "", "print the version and exit"};
-constexpr std::array<const OptionSpec*, 2> kProgramOptions = {&kHelp, &kVersion};
+constexpr OptionSpec kTelnet{"--telnet", "", "",
+                             "play to the telnet caller on standard input/output"};
+constexpr OptionSpec kIdle{"--idle", "", "SECONDS",
+                           "end a call idle at a key wait (300; 0: never)"};
+constexpr OptionSpec kCharset{"--charset", "", "cp437|utf8",
+                              "the caller's character set, whatever its type"};
+constexpr std::array<const OptionSpec*, 5> kProgramOptions = {&kHelp, &kVersion, &kTelnet, &kIdle,
+                                                              &kCharset};
+
+// The longest idle limit --idle takes: a day.
+constexpr int kMaxIdleSeconds = 86400;
+
+std::optional<int> seconds_named(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int seconds = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds > kMaxIdleSeconds) return std::nullopt;
+  return seconds;
+}
 
 std::string quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -69,12 +90,34 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     command_line.refusal = parsed.refusal + " (see bbs-ad --help)";
     return command_line;
   }
+  std::string refusal;
   for (const GivenOption& given : parsed.given) {
     if (given.spec == &kHelp) {
       command_line.request = Request::show_usage;
     } else if (given.spec == &kVersion && command_line.request != Request::show_usage) {
       command_line.request = Request::show_version;
+    } else if (given.spec == &kTelnet) {
+      command_line.telnet = true;
+    } else if (given.spec == &kIdle) {
+      command_line.idle_seconds = seconds_named(given.value);
+      if (!command_line.idle_seconds && refusal.empty()) {
+        refusal =
+            "option '--idle' takes a number of seconds from 0 to 86400, not " + quoted(given.value);
+      }
+    } else if (given.spec == &kCharset) {
+      command_line.charset = character_set_named(given.value);
+      if (!command_line.charset && refusal.empty()) {
+        refusal = "option '--charset' takes cp437 or utf8, not " + quoted(given.value);
+      }
     }
+  }
+  if (refusal.empty() && !command_line.telnet) {
+    if (command_line.idle_seconds) refusal = "option '--idle' is for --telnet";
+    if (command_line.charset) refusal = "option '--charset' is for --telnet";
+  }
+  if (!refusal.empty()) {
+    command_line.request = Request::refuse;
+    command_line.refusal = refusal + " (see bbs-ad --help)";
   }
   return command_line;
 }

@@ -2,10 +2,13 @@
 // they are spelled, and what they ask for.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "terminal/terminal_profile.h"
 
 namespace bbs {
 
@@ -45,10 +48,15 @@ enum class Request { play_show, show_usage, show_version, refuse };
 struct CommandLine {
   Request request = Request::play_show;
   std::string refusal;  // for refuse: the line that says why, pointing at --help
+  // --telnet: the show is played to a telnet caller on standard input and output.
+  bool telnet = false;
+  std::optional<int> idle_seconds;      // --idle, 0 to 86400 (0: no limit)
+  std::optional<CharacterSet> charset;  // --charset cp437|utf8
 };
 
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
-// refusal over both; with no arguments the show plays.
+// refusal over both; with no arguments the show plays. --idle and --charset are refused
+// without --telnet, and with a value they do not take.
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 }  // namespace bbs

@@ -1,0 +1,91 @@
+#include "telnet/call_log.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <syslog.h>
+
+#include <cstdio>
+
+namespace bbs {
+namespace {
+
+constexpr std::size_t kLongestTerminalType = 40;
+
+// `text` with every byte but printable ASCII as \xHH, cut at `longest` bytes.
+std::string printable(std::string_view text, std::size_t longest = kLongestTerminalType) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte > 0x20 && byte < 0x7F && byte != '\\') {
+      shown += static_cast<char>(byte);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  if (text.size() > longest) shown += "...";
+  return shown;
+}
+
+}  // namespace
+
+std::string call_log_line(const CallRecord& record) {
+  char length[32];
+  std::snprintf(length, sizeof length, "%lld.%03lld s",
+                static_cast<long long>(record.length.count() / 1000),
+                static_cast<long long>(record.length.count() % 1000));
+  std::string line = "call from ";
+  line += record.peer.empty() ? "unknown" : record.peer;
+  line += ", terminal ";
+  line += record.terminal_type.empty() ? "(none)" : printable(record.terminal_type);
+  line += ", " + std::to_string(record.columns) + "x" + std::to_string(record.rows);
+  line += ", " + record.ending;
+  line += ", ";
+  line += length;
+  return line;
+}
+
+std::string peer_of(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "";
+  char text[INET6_ADDRSTRLEN] = {};
+  int port = 0;
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+    port = ntohs(in.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+    port = ntohs(in6.sin6_port);
+  } else {
+    return "";
+  }
+  return std::string(text) + " " + std::to_string(port);
+}
+
+void log_note(std::string_view line) {
+  // Blanks stay blanks in a note; only the bytes that could act on a log reader's terminal go.
+  std::string shown;
+  for (const char c : line) {
+    if (c == ' ') {
+      shown += c;
+    } else {
+      shown += printable(std::string_view(&c, 1), 1);
+    }
+  }
+  openlog("bbs-ad", LOG_PID, LOG_DAEMON);
+  syslog(LOG_WARNING, "%s", shown.c_str());
+  closelog();
+}
+
+void log_call(const CallRecord& record) {
+  openlog("bbs-ad", LOG_PID, LOG_DAEMON);
+  syslog(LOG_INFO, "%s", call_log_line(record).c_str());
+  closelog();
+}
+
+}  // namespace bbs

@@ -1,0 +1,85 @@
+// The telnet host: a caller's telnet connection, handed to the program as standard input and
+// output by the socket manager (inetd, systemd's Accept=yes), shows the page and gives the keys.
+// It stands beside the host terminal behind the same host calls; the show does not know which.
+// Every wait is the one wait (terminal/event_wait.h) on the connection: while the show sleeps,
+// waits for a key or for the caller to take what it is sent, whatever the caller sends is taken
+// in, so a new window size and a closed connection are seen at once.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "telnet/call_log.h"
+#include "telnet/telnet_protocol.h"
+#include "terminal/event_wait.h"
+#include "terminal/host.h"
+#include "terminal/keyboard.h"
+#include "terminal/output_port.h"
+#include "terminal/screen_output.h"
+#include "terminal/terminal_profile.h"
+
+namespace bbs {
+
+// How long the answers to the offers made at connect may take, in all, before the first page.
+inline constexpr Nanoseconds kNegotiationWait{1'000'000'000};
+// How long the connection may take nothing of what it is sent before the caller counts as
+// gone: a caller who never reads fills the connection's buffers, and then nothing more goes.
+inline constexpr Nanoseconds kStalledCallerLimit{10'000'000'000};
+// How long the bytes that give the caller's terminal back may take to go out.
+inline constexpr Nanoseconds kCallerGiveBackBound{200'000'000};
+// The key waits' idle limit in telnet mode unless --idle says otherwise.
+inline constexpr int kDefaultIdleSeconds = 300;
+
+struct TelnetHost final : Host {
+  WaitClock clock = monotonic_wait_clock();
+  int input_fd = 0;
+  OutputPort output;  // the connection, written without blocking
+  TelnetProtocol protocol;
+  TerminalProfile profile;  // chosen from the caller's terminal type
+  TerminalShown shown;      // what the caller's terminal shows once the pending bytes are out
+  Keyboard keyboard;        // the keystroke bytes the caller sent, with their arrival times
+  std::string pending;      // bytes for the connection, escaped, not yet all written
+  std::size_t pending_sent = 0;
+  Nanoseconds last_progress{0};  // when the connection last took a byte, or was first sent one
+  int idle_seconds = 0;          // a key wait with no limit ends after this long (0: never)
+  // When the key wait under way began or last gave a key, while one is under way.
+  std::optional<Nanoseconds> waiting_since;
+  bool idle_expired = false;
+  const char* gone = nullptr;  // why the caller is gone, once it is: nothing more is written
+  bool taken_over = false;
+  bool given_back = false;
+  CallRecord record;
+  Nanoseconds started{0};
+
+  Sent show(const ScreenRequest& request) override;
+  Sent bell() override;
+  Nanoseconds now() const override;
+  // Ends early for a signal, a caller gone, or a new window size, each for service() to act on.
+  bool sleep_until(Nanoseconds deadline) override;
+  // A wait with no limit ends, as gone, once the caller has been idle for `idle_seconds`.
+  KeyRead read_key(int timeout_ms, Keystroke& key) override;
+  bool key_waiting() override;
+  // Also what the connection holds of keys not yet taken.
+  void discard_pending_keys() override;
+  // A caller sees the page and answers with keys.
+  bool interactive() const override;
+  // A new window size is a redraw at it; a termination signal asks to terminate; a caller gone,
+  // or idle too long at a key wait (the terminal given back first), ends the call as gone.
+  HostEvent service(int cursor_row, int cursor_column) override;
+  // What is still pending, then the give-back bytes (default colours, the cursor shown at the
+  // given place, the private modes reset), within kCallerGiveBackBound; nothing once the caller
+  // is gone. Leaves the call's line in the system log.
+  void give_back(int cursor_row, int cursor_column) override;
+  // To the system log, never to the caller.
+  void note(std::string_view line) override;
+};
+
+// Takes the call over: the signal handlers, the offers, the wait of at most kNegotiationWait for
+// the answers (keys typed meanwhile are kept), then the size from them and the terminal's
+// profile from its type, with `charset`, when given, for its character set.
+void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
+                      std::optional<CharacterSet> charset);
+
+}  // namespace bbs
