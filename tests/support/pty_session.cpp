@@ -61,8 +61,13 @@ std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
   return argv;
 }
 
+// Runs bbs-ad, or the program `argv` names when it is not bbs-ad.
 [[noreturn]] void exec_program(char* const argv[]) {
-  execv(BBS_AD_BINARY, argv);
+  if (std::string_view(argv[0]) == "bbs-ad") {
+    execv(BBS_AD_BINARY, argv);
+  } else {
+    execvp(argv[0], argv);
+  }
   _exit(127);
 }
 
@@ -160,7 +165,13 @@ PtySession::PtySession(const PtyOptions& options)
     throw std::runtime_error("pipe failed");
   }
   std::vector<std::string> arguments = options.arguments;
-  const std::vector<char*> argv = argument_vector(arguments);
+  std::vector<char*> argv = argument_vector(arguments);
+  std::vector<std::string> command = options.command;
+  if (!command.empty()) {
+    argv.clear();
+    for (std::string& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+  }
 
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork failed");

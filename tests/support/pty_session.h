@@ -22,6 +22,9 @@ enum class ErrorOutput { terminal, file, pipe, closed };
 struct PtyOptions {
   std::filesystem::path working_directory;
   std::vector<std::string> arguments;  // after the program's name
+  // When set, this program (found on PATH) and its arguments run in the terminal instead of
+  // bbs-ad: a telnet client calling a served show, say.
+  std::vector<std::string> command;
   int rows = 25;
   int columns = 80;
   ColourMode colour_mode = ColourMode::ansi16;  // sets TERM and COLORTERM to match

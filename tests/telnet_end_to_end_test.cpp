@@ -1,0 +1,217 @@
+// The show served to callers over telnet, as a board serves it: systemd-socket-activate on a
+// loopback port starting `bbs-ad --telnet` per call, called by Debian's telnet client in a real
+// pseudo-terminal and by a caller of the test's own.
+#include <signal.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "show/intro_sequence.h"
+#include "support/marquee_pages.h"
+#include "support/pty_session.h"
+#include "support/served_show.h"
+#include "support/show_directory.h"
+#include "support/telnet_caller.h"
+#include "support/terminal_bytes.h"
+#include "terminal/terminal_profile.h"
+
+namespace bbs {
+namespace {
+
+using testing::CallerAnswers;
+using testing::CallerOptions;
+using testing::EmulatedTerminal;
+using testing::ServedShow;
+using testing::TelnetCaller;
+using namespace testing::telnet_bytes;
+
+constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());
+
+bool shows_picture(const EmulatedTerminal& screen) {
+  static const VideoBuffer picture = testing::shipped_picture_page();
+  return screen.difference_from(picture).empty();
+}
+
+bool shows_marquee(const EmulatedTerminal& screen) {
+  static const VideoBuffer picture = testing::shipped_picture_page();
+  return testing::shows_a_marquee_frame(screen, picture);
+}
+
+bool shows_credits(const EmulatedTerminal& screen) {
+  return screen.text_at(1, 1, static_cast<int>(kCreditLine1.size())) == kCreditLine1 &&
+         screen.text_at(2, 1, static_cast<int>(kCreditLine2.size())) == kCreditLine2;
+}
+
+// The one call served so far, once it has started.
+pid_t the_call(ServedShow& served) {
+  const std::vector<pid_t> calls = served.wait_for_calls(1);
+  return calls.empty() ? -1 : calls.front();
+}
+
+// Ends the call and expects it gone: its status as the socket manager saw it, the process no
+// more.
+void expect_call_ended(ServedShow& served, pid_t call, int status) {
+  const std::optional<int> ended = served.wait_for_call_end(call);
+  ASSERT_TRUE(ended.has_value()) << "the call is still running\n" << served.log();
+  EXPECT_EQ(*ended, status) << served.log();
+  EXPECT_FALSE(testing::process_running(call));
+}
+
+TEST(TelnetEndToEnd, DebianTelnetCallerSeesTheShowAndTheCredits) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.command = {"telnet", served.address(), std::to_string(served.port())};
+  testing::PtySession session(options);
+
+  ASSERT_TRUE(session.wait_for(shows_picture)) << session.screen().text();
+  ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text();
+  session.type("\r");
+  ASSERT_TRUE(session.wait_for(shows_credits)) << session.screen().text();
+  expect_call_ended(served, the_call(served), 0);
+  EXPECT_TRUE(session.wait_for_exit().exited) << "the telnet client ends with the call";
+  EXPECT_TRUE(session.screen().cursor_visible());
+  EXPECT_TRUE(session.screen().pen_is_default());
+}
+
+TEST(TelnetEndToEnd, BbsTerminalCallerGetsTheShowInCodePage437AndItsKeysEditTheLine) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{});  // SyncTERM, 80 x 25
+
+  ASSERT_TRUE(caller.wait_for(shows_picture)) << caller.screen().text();
+  ASSERT_TRUE(caller.wait_for([](const EmulatedTerminal& screen) {
+    return screen.cursor_visible() && screen.cursor_row() == kPromptRow &&
+           screen.cursor_column() == kAfterPrompt;
+  })) << caller.screen().text();
+  // SyncTERM's keys: "helo", Left, Insert ("ESC [ @"), "l", End ("ESC [ K"), "xy" and two
+  // Backspaces (byte 8) make "hello"; Home, Delete (byte 127), Insert (a move ended the first)
+  // and "j" make "jello".
+  caller.type("helo\x1b[D\x1b[@l\x1b[Kxy\x08\x08\x1b[H\x7f\x1b[@j");
+  ASSERT_TRUE(caller.wait_for_text(kPromptRow, kPromptColumn, std::string(kPrompt) + "jello  "))
+      << caller.screen().text();
+  caller.type("\r");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  EXPECT_TRUE(caller.wait_until_closed());
+  expect_call_ended(served, the_call(served), 0);
+  EXPECT_TRUE(caller.screen().cursor_visible());
+  EXPECT_TRUE(caller.screen().pen_is_default());
+
+  // Only what an ANSI-BBS terminal knows, each cell one code page 437 byte, none of it UTF-8
+  // (the picture's box and block characters would begin E2 94 to E2 96).
+  EXPECT_EQ(testing::stray_byte_for(caller.data(), profile_for_terminal_type("syncterm")), "");
+  for (const char second : {'\x94', '\x95', '\x96'}) {
+    EXPECT_EQ(caller.data().find(std::string{'\xe2', second}), std::string::npos);
+  }
+  // Every command the caller saw is one of the offers or the request for the terminal type: a
+  // byte 255 of the show's, sent undoubled, would have begun some other command here.
+  const std::string request = {IAC, SB, TTYPE, 1, IAC, SE};
+  for (const std::string& command : caller.commands()) {
+    const bool offer = command.size() == 3 && (command[1] == WILL || command[1] == DO);
+    EXPECT_TRUE(offer || command == request) << "command of " << command.size() << " bytes";
+  }
+  EXPECT_EQ(caller.data().find(CallerOptions{}.terminal_type), std::string::npos)
+      << "the terminal type is never sent back";
+}
+
+TEST(TelnetEndToEnd, CharsetOptionSendsABbsTerminalUtf8) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path(), {"--charset", "utf8"});
+  TelnetCaller caller(served, CallerOptions{.charset = CharacterSet::utf8});
+  ASSERT_TRUE(caller.wait_for(shows_picture)) << caller.screen().text();
+  caller.type("\r");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  expect_call_ended(served, the_call(served), 0);
+  EXPECT_EQ(testing::stray_byte_for(caller.data(),
+                                    profile_for_terminal_type("syncterm", CharacterSet::utf8)),
+            "");
+}
+
+TEST(TelnetEndToEnd, CallerThatNeverNegotiatesGetsTheOffersThenTheShow) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{.answers = CallerAnswers::nothing});
+
+  ASSERT_TRUE(caller.wait_for(shows_picture)) << caller.screen().text();
+  const std::string offers = {IAC, WILL, ECHO_,  IAC, WILL, SGA,  IAC, WILL, BINARY,
+                              IAC, DO,   BINARY, IAC, DO,   NAWS, IAC, DO,   TTYPE};
+  EXPECT_EQ(caller.received().substr(0, offers.size()), offers) << "the offers come first";
+  caller.type("\r\n");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  expect_call_ended(served, the_call(served), 0);
+}
+
+TEST(TelnetEndToEnd, NewWindowSizeRedrawsThePageAtIt) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{});
+  ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
+  // The window grows and fills with what the caller's terminal drew itself: only the server's
+  // redraw at the new size clears it.
+  caller.resize_screen(40, 120);
+  caller.send_raw(window_size(120, 40));
+  ASSERT_TRUE(caller.wait_for([](const EmulatedTerminal& screen) {
+    return shows_marquee(screen) && testing::difference_outside_page(screen).empty();
+  })) << caller.screen().text();
+  caller.type("\r");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  expect_call_ended(served, the_call(served), 0);
+}
+
+TEST(TelnetEndToEnd, CallerWhoHangsUpMidMarqueeEndsTheCall) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{});
+  ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
+  const pid_t call = the_call(served);
+  caller.hang_up();
+  expect_call_ended(served, call, 1);
+}
+
+TEST(TelnetEndToEnd, CallerWhoNeverReadsIsGoneAfterTheStallLimit) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  // It never reads, so it never answers either; its small buffer fills with the first page.
+  TelnetCaller caller(served,
+                      CallerOptions{.answers = CallerAnswers::nothing, .receive_buffer = 2048});
+  expect_call_ended(served, the_call(served), 1);
+}
+
+TEST(TelnetEndToEnd, CommandsSplitAtEveryByteAndOddSubnegotiationsDoNoHarm) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{});
+  ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
+
+  // Commas are what the prompt would refuse ("Redo from start") if any of these leaked as keys.
+  std::string odd = std::string{IAC, NOP} + window_size(0, 0) + window_size(65535, 65535) +
+                    window_size(80, 25) + std::string{IAC, SB, TTYPE, 0} + std::string(20000, ',') +
+                    std::string{IAC, SE} + std::string{IAC, SB, 42, ',', IAC, IAC, ',', IAC, SE};
+  for (const char byte : odd) {
+    caller.send_raw(std::string(1, byte));
+    caller.pump(std::chrono::milliseconds(0));
+  }
+  caller.send_raw("\r");
+  caller.pump(std::chrono::milliseconds(5));
+  caller.send_raw(std::string(1, '\0'));
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  expect_call_ended(served, the_call(served), 0);
+}
+
+TEST(TelnetEndToEnd, KeyWaitEndsTheCallAfterTheIdleLimit) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path(), {"--idle", "1"});
+  TelnetCaller caller(served, CallerOptions{});
+  ASSERT_TRUE(caller.wait_for([](const EmulatedTerminal& screen) {
+    return screen.text_at(kPromptRow, kPromptColumn, static_cast<int>(kPrompt.size())) == kPrompt;
+  })) << caller.screen().text();
+  ASSERT_TRUE(caller.wait_until_closed());
+  expect_call_ended(served, the_call(served), 1);
+  EXPECT_TRUE(caller.screen().cursor_visible()) << "the terminal is given back first";
+  EXPECT_TRUE(caller.screen().pen_is_default());
+  EXPECT_FALSE(shows_credits(caller.screen()));
+}
+
+}  // namespace
+}  // namespace bbs
