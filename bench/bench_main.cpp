@@ -2,6 +2,9 @@
 // each in alternating order, and prints their figures side by side with the median of the runs.
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
+//                [--callers N] [--only-callers]
+//
+// Then the load table (callers.h): N callers at once over telnet (100 by default, 0 for none).
 //
 // Each contender's output is read from the terminal's master side, every read timestamped on
 // the monotonic clock and fed to an emulated terminal that times what shows. Enter is typed
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "arrival.h"
+#include "callers.h"
 #include "figures.h"
 #include "presenter.h"
 #include "show/marquee.h"
@@ -50,6 +54,8 @@ struct Options {
   std::string csv;
   std::string plot;
   std::chrono::seconds timeout{90};
+  int callers = 100;
+  bool only_callers = false;
 };
 
 // Everything measured in one run of one contender.
@@ -375,6 +381,10 @@ bool parse(int argc, char** argv, Options& options) {
       options.csv = argv[++i];
     } else if (arg == "--plot" && has_value) {
       options.plot = argv[++i];
+    } else if (arg == "--callers" && has_value) {
+      options.callers = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--only-callers") {
+      options.only_callers = true;
     } else {
       return false;
     }
@@ -387,11 +397,14 @@ bool parse(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
   using namespace bbs::bench;
+  // In the process the socket manager starts for a call: --report-call DIR PROGRAM ARGS...
+  if (argc >= 4 && std::strcmp(argv[1], "--report-call") == 0)
+    return report_call(argv[2], argv + 3);
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
-                 "[--plot FILE]\n",
+                 "[--plot FILE] [--callers N] [--only-callers]\n",
                  argv[0]);
     return 2;
   }
@@ -403,6 +416,9 @@ int main(int argc, char** argv) {
   }
   options.art = std::filesystem::absolute(options.art);
   const ShowScript script = build_show_script(*picture);
+  const CallersOptions callers{options.callers, options.art,
+                               std::filesystem::canonical("/proc/self/exe"), BBS_AD_BINARY};
+  if (options.only_callers) return run_callers(callers, script) ? 0 : 1;
 
   const std::vector<Contender> contenders = {
       {"bbs-ad", {BBS_AD_BINARY}},
@@ -464,5 +480,8 @@ int main(int argc, char** argv) {
   }
   if (!all_completed)
     std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
+  if (options.callers > 0 && !run_callers(callers, script)) {
+    std::fprintf(stderr, "some calls did not complete\n");
+  }
   return 0;
 }
