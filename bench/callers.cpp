@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "arrival.h"
@@ -184,6 +185,50 @@ int connect_to(const std::string& address, int port) {
   return fd;
 }
 
+// Reads `callers` until every connection has closed (or `give_up`), timing what each sees and
+// typing its Enter once its picture is complete.
+void read_callers(const std::vector<Caller*>& callers, Clock give_up) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    std::vector<pollfd> pfds;
+    std::vector<Caller*> open;
+    for (Caller* caller : callers) {
+      if (caller->closed) continue;
+      pfds.push_back({caller->fd, POLLIN, 0});
+      open.push_back(caller);
+    }
+    if (pfds.empty() || monotonic_now() > give_up) break;
+    if (poll(pfds.data(), pfds.size(), 100) <= 0) continue;
+    for (std::size_t i = 0; i < pfds.size(); ++i) {
+      if (pfds[i].revents == 0) continue;
+      Caller& caller = *open[i];
+      const ssize_t n = recv(caller.fd, buffer.data(), buffer.size(), 0);
+      const Clock at = monotonic_now();
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        caller.closed = true;
+        close(caller.fd);
+        caller.detector->finish();
+        continue;
+      }
+      const std::string data =
+          take(caller, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      caller.detector->feed(at, data);
+      if (!caller.typed && caller.detector->picture_arrived()) {
+        send_all(caller.fd, "\r");
+        caller.typed = true;
+      }
+    }
+  }
+  for (Caller* caller : callers) {
+    if (!caller->closed) {
+      close(caller->fd);
+      caller->closed = true;
+      caller->detector->finish();
+    }
+  }
+}
+
 double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
@@ -249,45 +294,19 @@ bool run_callers(const CallersOptions& options, const ShowScript& script) {
       ++connected;
     }
   }
-  std::vector<char> buffer(1 << 16);
+  // Several reader threads, each with its share of the callers, so that one caller's reading
+  // and emulating does not hold up the time another's frames are seen.
   const Clock give_up = start + std::chrono::seconds(120);
-  for (;;) {
-    std::vector<pollfd> pfds;
-    std::vector<Caller*> open;
-    for (Caller& caller : callers) {
-      if (caller.closed) continue;
-      pfds.push_back({caller.fd, POLLIN, 0});
-      open.push_back(&caller);
-    }
-    if (pfds.empty() || monotonic_now() > give_up) break;
-    if (poll(pfds.data(), pfds.size(), 100) <= 0) continue;
-    for (std::size_t i = 0; i < pfds.size(); ++i) {
-      if (pfds[i].revents == 0) continue;
-      Caller& caller = *open[i];
-      const ssize_t n = recv(caller.fd, buffer.data(), buffer.size(), 0);
-      const Clock at = monotonic_now();
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        caller.closed = true;
-        close(caller.fd);
-        caller.detector->finish();
-        continue;
-      }
-      const std::string data =
-          take(caller, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-      caller.detector->feed(at, data);
-      if (!caller.typed && caller.detector->picture_arrived()) {
-        send_all(caller.fd, "\r");
-        caller.typed = true;
-      }
-    }
+  const unsigned readers = std::clamp(std::thread::hardware_concurrency() / 2, 1U, 8U);
+  std::vector<std::thread> threads;
+  for (unsigned r = 0; r < readers; ++r) {
+    threads.emplace_back([&callers, r, readers, give_up] {
+      std::vector<Caller*> mine;
+      for (std::size_t i = r; i < callers.size(); i += readers) mine.push_back(&callers[i]);
+      read_callers(mine, give_up);
+    });
   }
-  for (Caller& caller : callers) {
-    if (!caller.closed) {
-      close(caller.fd);
-      caller.detector->finish();
-    }
-  }
+  for (std::thread& thread : threads) thread.join();
   const Clock end = monotonic_now();
   // Every call has reported by the time its connection closed but for the write of its report.
   for (int i = 0; i < 200; ++i) {
