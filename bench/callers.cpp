@@ -340,16 +340,23 @@ bool run_callers(const CallersOptions& options, const ShowScript& script) {
   double largest_length_error = 0;
   double slowest_first_page_ms = 0;
   std::vector<double> all_deviations;
-  int callers_late = 0;  // callers with a frame more than 10 ms off its time
+  double largest_jitter = 0;  // a frame's distance from its caller's median deviation
+  int callers_late = 0;       // callers with a frame more than 10 ms off its time
   for (const Caller& caller : callers) {
     const ArrivalLog& arrivals = caller.detector->log();
     int frames = 0;
     double largest_here = 0;
+    std::vector<double> deviations_here;
     for (const auto& d : frame_deviations_ms(arrivals)) {
       if (!d) continue;
       ++frames;
       largest_here = std::max(largest_here, std::abs(*d));
       all_deviations.push_back(std::abs(*d));
+      deviations_here.push_back(*d);
+    }
+    const double centre = deviations_here.empty() ? 0 : median(deviations_here);
+    for (const double d : deviations_here) {
+      largest_jitter = std::max(largest_jitter, std::abs(d - centre));
     }
     largest_deviation = std::max(largest_deviation, largest_here);
     callers_late += largest_here > 10.0 ? 1 : 0;
@@ -399,6 +406,8 @@ bool run_callers(const CallersOptions& options, const ShowScript& script) {
   std::printf("| frame deviation over all frames of all callers, p99 |d|, ms | %.3f |  |\n",
               percentile(all_deviations, 0.99));
   std::printf("| callers with a frame more than 10 ms off | %d |  |\n", callers_late);
+  std::printf("| largest frame jitter around its caller's median deviation, ms | %.3f |  |\n",
+              largest_jitter);
   std::printf("| largest show length error across callers, %% | %.3f | within 0.5 |\n",
               largest_length_error);
   std::printf("| slowest connect to first page, ms | %.1f |  |\n", slowest_first_page_ms);
