@@ -17,6 +17,13 @@ namespace {
 // memory. The whole show is about 23 KB; a frame is some 50 bytes.
 constexpr int kSendBufferBytes = 4096;
 
+// How the call ended, by the error a write to it failed with.
+const char* write_failure(int error) {
+  if (error == EPIPE) return "hung up";  // the caller closed the connection
+  if (error == ECONNRESET) return "reset";
+  return "write error";
+}
+
 void caller_gone(TelnetHost& host, const char* why) {
   if (host.gone == nullptr) host.gone = why;
   host.pending.clear();
@@ -38,7 +45,7 @@ void write_pending(TelnetHost& host) {
   if (host.gone != nullptr || host.pending.empty()) return;
   const long n = write_some(host.output, std::string_view(host.pending).substr(host.pending_sent));
   if (n < 0) {
-    caller_gone(host, "reset");
+    caller_gone(host, write_failure(errno));
     return;
   }
   if (n > 0) host.last_progress = host.clock.now();
@@ -56,7 +63,9 @@ void take_in(TelnetHost& host) {
   std::uint8_t buffer[4096];
   const ssize_t n = recv(host.input_fd, buffer, sizeof buffer, MSG_DONTWAIT);
   if (n < 0) {
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) caller_gone(host, "reset");
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      caller_gone(host, errno == ECONNRESET ? "reset" : "read error");
+    }
     return;
   }
   if (n == 0) {
