@@ -16,10 +16,10 @@ namespace bbs {
 namespace {
 
 // A table like the program's, with options that take values, to show what a value needs.
-constexpr OptionSpec kQuiet{"--quiet", "-q", "", "say less"};
-constexpr OptionSpec kIdle{"--idle", "", "SECONDS", "end after SECONDS without a key"};
-constexpr OptionSpec kCharset{"--charset", "-c", "NAME", "the character set"};
-const std::vector<const OptionSpec*> kTable = {&kQuiet, &kIdle, &kCharset};
+constexpr OptionDefinition kQuiet{"--quiet", "-q", "", "say less"};
+constexpr OptionDefinition kIdle{"--idle", "", "SECONDS", "end after SECONDS without a key"};
+constexpr OptionDefinition kCharset{"--charset", "-c", "NAME", "the character set"};
+const std::vector<const OptionDefinition*> kTable = {&kQuiet, &kIdle, &kCharset};
 
 // The parse as one line: each option found with its value, or the refusal.
 std::string parse(const std::vector<std::string_view>& arguments) {
@@ -28,8 +28,8 @@ std::string parse(const std::vector<std::string_view>& arguments) {
   std::string out;
   for (const GivenOption& given : parsed.given) {
     if (!out.empty()) out += " ";
-    out += std::string(given.spec->long_name);
-    if (!given.spec->value_name.empty()) out += "=[" + given.value + "]";
+    out += std::string(given.option->long_name);
+    if (!given.option->value_name.empty()) out += "=[" + given.value + "]";
   }
   return out;
 }
@@ -180,15 +180,15 @@ TEST(Usage, SaysWhatTheProgramNeedsListsEveryOptionAndFitsATerminal) {
   std::vector<std::string> lines;
   std::istringstream in(usage);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  for (const OptionSpec* spec : program_options()) {
+  for (const OptionDefinition* option : program_options()) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& line) {
                               return line.starts_with("  ") &&
-                                     line.find(spec->long_name) != std::string::npos &&
-                                     line.ends_with(spec->description);
+                                     line.find(option->long_name) != std::string::npos &&
+                                     line.ends_with(option->description);
                             }),
               1)
-        << spec->long_name;
+        << option->long_name;
   }
   for (const std::string& line : lines) {
     EXPECT_LT(line.size(), 80u) << line;

@@ -7,16 +7,16 @@
 namespace bbs {
 namespace {
 
-constexpr OptionSpec kHelp{"--help", "-h", "", "print this help and exit"};
-constexpr OptionSpec kVersion{"--version", "", "", "print the version and exit"};
-constexpr OptionSpec kTelnet{"--telnet", "", "",
-                             "play to the telnet caller on standard input/output"};
-constexpr OptionSpec kIdle{"--idle", "", "SECONDS",
-                           "end a call idle at a key wait (300; 0: never)"};
-constexpr OptionSpec kCharset{"--charset", "", "cp437|utf8",
-                              "the caller's character set, whatever its type"};
-constexpr std::array<const OptionSpec*, 5> kProgramOptions = {&kHelp, &kVersion, &kTelnet, &kIdle,
-                                                              &kCharset};
+constexpr OptionDefinition kHelp{"--help", "-h", "", "print this help and exit"};
+constexpr OptionDefinition kVersion{"--version", "", "", "print the version and exit"};
+constexpr OptionDefinition kTelnet{"--telnet", "", "",
+                                   "play to the telnet caller on standard input/output"};
+constexpr OptionDefinition kIdle{"--idle", "", "SECONDS",
+                                 "end a call idle at a key wait (300; 0: never)"};
+constexpr OptionDefinition kCharset{"--charset", "", "cp437|utf8",
+                                    "the caller's character set, whatever its type"};
+constexpr std::array<const OptionDefinition*, 5> kProgramOptions = {&kHelp, &kVersion, &kTelnet,
+                                                                    &kIdle, &kCharset};
 
 // The longest idle limit --idle takes: a day.
 constexpr int kMaxIdleSeconds = 86400;
@@ -39,7 +39,7 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
-                                std::span<const OptionSpec* const> known) {
+                                std::span<const OptionDefinition* const> known) {
   ParsedArguments parsed;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -47,18 +47,19 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
     const bool is_long = argument.starts_with("--");
     const std::size_t equals = is_long ? argument.find('=') : std::string_view::npos;
     const std::string_view name = argument.substr(0, equals);
-    const auto found = std::find_if(known.begin(), known.end(), [&](const OptionSpec* spec) {
-      return name == (is_long ? spec->long_name : spec->short_name) && !name.empty();
-    });
+    const auto found =
+        std::find_if(known.begin(), known.end(), [&](const OptionDefinition* option) {
+          return name == (is_long ? option->long_name : option->short_name) && !name.empty();
+        });
     if (found == known.end()) {
       const bool looks_like_option = argument.size() > 1 && argument.starts_with('-');
       parsed.refusal =
           (looks_like_option ? "unknown option " : "unexpected argument ") + quoted(argument);
       return parsed;
     }
-    const OptionSpec& spec = **found;
-    GivenOption given{&spec, {}};
-    if (spec.value_name.empty()) {
+    const OptionDefinition& option = **found;
+    GivenOption given{&option, {}};
+    if (option.value_name.empty()) {
       if (equals != std::string_view::npos) {
         parsed.refusal = "option " + quoted(name) + " takes no value";
         return parsed;
@@ -69,7 +70,7 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
       given.value = arguments[++i];
     } else {
       parsed.refusal =
-          "option " + quoted(name) + " needs a value (" + std::string(spec.value_name) + ")";
+          "option " + quoted(name) + " needs a value (" + std::string(option.value_name) + ")";
       return parsed;
     }
     parsed.given.push_back(std::move(given));
@@ -77,7 +78,7 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
   return parsed;
 }
 
-std::span<const OptionSpec* const> program_options() {
+std::span<const OptionDefinition* const> program_options() {
   return kProgramOptions;
 }
 
@@ -92,19 +93,19 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
   }
   std::string refusal;
   for (const GivenOption& given : parsed.given) {
-    if (given.spec == &kHelp) {
+    if (given.option == &kHelp) {
       command_line.request = Request::show_usage;
-    } else if (given.spec == &kVersion && command_line.request != Request::show_usage) {
+    } else if (given.option == &kVersion && command_line.request != Request::show_usage) {
       command_line.request = Request::show_version;
-    } else if (given.spec == &kTelnet) {
+    } else if (given.option == &kTelnet) {
       command_line.telnet = true;
-    } else if (given.spec == &kIdle) {
+    } else if (given.option == &kIdle) {
       command_line.idle_seconds = seconds_named(given.value);
       if (!command_line.idle_seconds && refusal.empty()) {
         refusal =
             "option '--idle' takes a number of seconds from 0 to 86400, not " + quoted(given.value);
       }
-    } else if (given.spec == &kCharset) {
+    } else if (given.option == &kCharset) {
       command_line.charset = character_set_named(given.value);
       if (!command_line.charset && refusal.empty()) {
         refusal = "option '--charset' takes cp437 or utf8, not " + quoted(given.value);

@@ -13,7 +13,7 @@
 namespace bbs {
 
 // An option as the command line spells it and the usage lists it.
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view long_name;    // "--version"
   std::string_view short_name;   // "-h", or empty
   std::string_view value_name;   // the value's name in the usage ("SECONDS"); empty: no value
@@ -22,7 +22,7 @@ struct OptionSpec {
 
 // An option found on the command line, with its value when it takes one.
 struct GivenOption {
-  const OptionSpec* spec = nullptr;
+  const OptionDefinition* option = nullptr;
   std::string value;
 };
 
@@ -37,10 +37,10 @@ struct ParsedArguments {
 // an unknown option, an argument that is no option, a value missing or given to an option that
 // takes none.
 ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
-                                std::span<const OptionSpec* const> known);
+                                std::span<const OptionDefinition* const> known);
 
 // The options bbs-ad knows, in the order the usage lists them.
-std::span<const OptionSpec* const> program_options();
+std::span<const OptionDefinition* const> program_options();
 
 // What the program's command line asks for.
 enum class Request { play_show, show_usage, show_version, refuse };

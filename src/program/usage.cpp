@@ -42,19 +42,20 @@ constexpr std::string_view kAbout =
 
 // "  -h, --help     print this help and exit": names, then the descriptions in one column.
 std::string option_lines() {
-  auto names = [](const OptionSpec& spec) {
-    std::string text = spec.short_name.empty() ? "    " : std::string(spec.short_name) + ", ";
-    text += spec.long_name;
-    if (!spec.value_name.empty()) text += " " + std::string(spec.value_name);
+  auto names = [](const OptionDefinition& option) {
+    std::string text = option.short_name.empty() ? "    " : std::string(option.short_name) + ", ";
+    text += option.long_name;
+    if (!option.value_name.empty()) text += " " + std::string(option.value_name);
     return text;
   };
   std::size_t width = 0;
-  for (const OptionSpec* spec : program_options()) width = std::max(width, names(*spec).size());
+  for (const OptionDefinition* option : program_options())
+    width = std::max(width, names(*option).size());
   std::string lines;
-  for (const OptionSpec* spec : program_options()) {
-    std::string name = names(*spec);
+  for (const OptionDefinition* option : program_options()) {
+    std::string name = names(*option);
     name.resize(width, ' ');
-    lines += "  " + name + "  " + std::string(spec->description) + "\n";
+    lines += "  " + name + "  " + std::string(option->description) + "\n";
   }
   return lines;
 }
