@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "figures.h"
 #include "presenter.h"
 #include "show/marquee.h"
+#include "terminal/screen_output.h"
 
 namespace bbs::bench {
 namespace {
@@ -307,7 +309,8 @@ int pauses_and_keys(const ShowScript& script) {
 }
 
 void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>& curses,
-                   double bound_median, double bound_max, int wakeups_needed) {
+                   const std::vector<Figures>& floor, double bound_median, double bound_max,
+                   int wakeups_needed) {
   struct Target {
     std::string what;
     bool met;
@@ -337,6 +340,12 @@ void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>&
   std::printf("\nbbs-ad targets:\n");
   for (const Target& t : targets)
     std::printf("  [%s] %s\n", t.met ? "met" : "MISSED", t.what.c_str());
+  const double floor_cpu = median_figure(floor, "CPU time (user+sys), s");
+  std::printf(
+      "  CPU time of the floor (its writes and sleeps alone): %.3f s, %.3f %% of wall; "
+      "bbs-ad %.2f x that\n",
+      floor_cpu, median_figure(floor, "CPU share of wall, %"),
+      median_figure(ours, "CPU time (user+sys), s") / floor_cpu);
 }
 
 void write_csv(const std::string& path, const std::vector<Contender>& contenders,
@@ -356,6 +365,28 @@ void write_csv(const std::string& path, const std::vector<Contender>& contenders
     }
     out << '\n';
   }
+}
+
+// The show's updates as the program's renderer makes them, with the take-over bytes before the
+// first and the give-back bytes after the last, for the floor presenter to play ready-made.
+bool write_ready_updates(const std::filesystem::path& path, const ShowScript& script,
+                         ColourMode mode) {
+  std::ofstream out(path, std::ios::binary);
+  TerminalShown shown;
+  for (std::size_t i = 0; i < script.updates.size(); ++i) {
+    const ShowUpdate& update = script.updates[i];
+    std::string bytes = i == 0 ? std::string(kTakeOverSequence) : std::string();
+    render_update(shown, screen_request(update), mode, bytes);
+    if (i + 1 == script.updates.size()) bytes += give_back_sequence(3, 1);
+    const std::uint64_t size = bytes.size();
+    const std::int64_t steps = update.pause_steps;
+    const std::uint8_t reads_line = update.reads_line ? 1 : 0;
+    out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(&steps), sizeof steps);
+    out.write(reinterpret_cast<const char*>(&reads_line), sizeof reads_line);
+  }
+  return static_cast<bool>(out);
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -420,11 +451,19 @@ int main(int argc, char** argv) {
                                std::filesystem::canonical("/proc/self/exe"), BBS_AD_BINARY};
   if (options.only_callers) return run_callers(callers, script) ? 0 : 1;
 
+  const std::filesystem::path floor_updates =
+      std::filesystem::temp_directory_path() /
+      ("bbs-ad-bench-updates-" + std::to_string(getpid()) + ".bin");
+  if (!write_ready_updates(floor_updates, script, options.mode)) {
+    std::fprintf(stderr, "cannot write %s\n", floor_updates.c_str());
+    return 1;
+  }
   const std::vector<Contender> contenders = {
       {"bbs-ad", {BBS_AD_BINARY}},
       {"ncurses", {NCURSES_PRESENTER}},
       {"naive", {NAIVE_PRESENTER}},
       {"naive busy", {NAIVE_PRESENTER, "--busy"}},
+      {"floor", {FLOOR_PRESENTER, floor_updates.string()}},
   };
 
   const UpdateBounds bounds = script_lower_bounds(script, options.mode);
@@ -467,7 +506,7 @@ int main(int argc, char** argv) {
               {{sum(bounds.program), bound_frames.median, bound_frames.largest},
                {sum(bounds.strict), strict_frames.median, strict_frames.largest}});
   print_ratios(contenders, results);
-  print_targets(results[0], results[1], bound_frames.median, bound_frames.largest,
+  print_targets(results[0], results[1], results[4], bound_frames.median, bound_frames.largest,
                 pauses_and_keys(script));
 
   if (!options.csv.empty()) {
@@ -478,6 +517,7 @@ int main(int argc, char** argv) {
       if (std::system(command.c_str()) != 0) std::fprintf(stderr, "gnuplot failed\n");
     }
   }
+  std::filesystem::remove(floor_updates);
   if (!all_completed)
     std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
   if (options.callers > 0 && !run_callers(callers, script)) {
