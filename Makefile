@@ -33,7 +33,7 @@ build:
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 80 s a round).
+# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).
 bench:
 	@scripts/install-deps.sh bench
