@@ -133,37 +133,11 @@ std::size_t utf8_length(std::string_view out, std::size_t i) {
 
 }  // namespace
 
-std::string stray_control_byte(std::string_view out) {
-  std::size_t i = 0;
-  while (i < out.size()) {
-    const auto byte = static_cast<std::uint8_t>(out[i]);
-    if (byte == 0x1B) {
-      const Csi csi = csi_at(out, i);
-      if (csi.length == 0) return at(i, "ESC not starting a CSI sequence");
-      if (!renderer_sends(csi)) {
-        return at(i, "CSI sequence the renderer never sends: ESC [" +
-                         std::string(out.substr(i + 2, csi.length - 2)));
-      }
-      i += csi.length;
-    } else if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
-      ++i;
-    } else if (byte >= 0x80) {
-      const std::size_t length = utf8_length(out, i);
-      if (length == 0) return at(i, "malformed UTF-8 or C1 control");
-      i += length;
-    } else {
-      std::ostringstream s;
-      s << "control byte 0x" << std::hex << static_cast<int>(byte);
-      return at(i, s.str());
-    }
-  }
-  return {};
-}
+namespace {
 
-std::string stray_byte_for(std::string_view out, const TerminalProfile& profile) {
-  const bool bbs = profile.family == TerminalFamily::ansi_bbs;
-  const bool cp437 = profile.characters == CharacterSet::cp437;
-  if (!bbs && !cp437) return stray_control_byte(out);
+// The one scan behind both checks: `bbs` allows only what a BBS terminal knows, `cp437` takes
+// each byte from 0x80 up as one cell (0xFF excepted) instead of reading UTF-8.
+std::string stray_byte(std::string_view out, bool bbs, bool cp437) {
   std::size_t i = 0;
   while (i < out.size()) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
@@ -192,6 +166,17 @@ std::string stray_byte_for(std::string_view out, const TerminalProfile& profile)
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::string stray_control_byte(std::string_view out) {
+  return stray_byte(out, false, false);
+}
+
+std::string stray_byte_for(std::string_view out, const TerminalProfile& profile) {
+  return stray_byte(out, profile.family == TerminalFamily::ansi_bbs,
+                    profile.characters == CharacterSet::cp437);
 }
 
 std::string meta_sends_escape_changes(std::string_view output) {
