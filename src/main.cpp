@@ -2,6 +2,9 @@
 // with --telnet to a caller whose telnet connection is standard input and output.
 #include <unistd.h>
 
+#include "console/error_locations.h"
+#include "console/error_messages.h"
+#include "console/program_end.h"
 #include "console/text_console.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
@@ -21,7 +24,7 @@ int main(int argc, char* argv[]) {
   if (command_line.telnet) {
     bbs::TelnetHost host;
     // With the connection closed there is no caller: the call counts as gone from the start.
-    if (closed.input || closed.output) host.gone = "no connection";
+    if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
                           command_line.charset);
@@ -32,8 +35,13 @@ int main(int argc, char* argv[]) {
   bbs::HostTerminal host;
   // With standard output closed no one can see the show: the terminal counts as gone from the
   // start, and the first update ends the program.
-  host.output_gone = closed.output;
-  bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
+  if (closed.output) bbs::lose_output(host.output);
+  const bool raw = bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
+  // A keyboard left in line mode would never end a line at the prompt.
+  if (!raw) {
+    bbs::fatal_error_report(console, bbs::kDeviceIoError, bbs::kLocationTakeOver,
+                            "the terminal's keyboard could not be switched to raw input");
+  }
   bbs::intro_sequence(console, pacer);
 }

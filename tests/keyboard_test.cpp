@@ -1,5 +1,6 @@
-// The keyboard: bytes taken from the input as they arrive, with their arrival times, decoded
-// only when the prompt asks; and the host terminal's key wait over a real pseudo-terminal.
+// The key buffer and the keyboard that fills it: bytes taken from the input as they arrive, with
+// their arrival times, decoded only when the prompt asks; and the host terminal's key wait over a
+// real pseudo-terminal.
 #include "terminal/keyboard.h"
 
 #include <fcntl.h>
@@ -26,12 +27,27 @@ namespace {
 
 using std::chrono::milliseconds;
 
-Keyboard keyboard_on(int fd, bool is_terminal) {
+// A keyboard on `fd` and the buffer it fills, as the host terminal sets them up.
+struct Input {
   Keyboard keyboard;
-  keyboard.fd = fd;
-  keyboard.is_terminal = is_terminal;
-  keyboard.reads_ahead = is_terminal;
-  return keyboard;
+  KeyBuffer keys;
+};
+
+Input keyboard_on(int fd, bool is_terminal) {
+  Input input;
+  input.keyboard.fd = fd;
+  input.keyboard.is_terminal = is_terminal;
+  input.keyboard.reads_ahead = is_terminal;
+  input.keys.one_key_per_byte = !is_terminal;
+  return input;
+}
+
+void take_typed_bytes(Input& input, Nanoseconds now) {
+  take_typed_bytes(input.keyboard, input.keys, now);
+}
+
+int keyboard_input_to_watch(const Input& input, bool prompt_asks) {
+  return keyboard_input_to_watch(input.keyboard, input.keys, prompt_asks);
 }
 
 void write_bytes(int fd, std::string_view bytes) {
@@ -51,7 +67,7 @@ void wait_until_readable(int fd, int count) {
 }
 
 // Every keystroke decoded by `now`, by name.
-std::string keys_by(Keyboard& keyboard, Nanoseconds now) {
+std::string keys_by(KeyBuffer& keyboard, Nanoseconds now) {
   std::deque<Keystroke> keys;
   key_waiting(keyboard, now);
   while (const std::optional<Keystroke> key = take_key(keyboard)) keys.push_back(*key);
@@ -74,7 +90,7 @@ struct Pty {
   }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
-  Keyboard keyboard() const { return keyboard_on(slave, true); }
+  Input keyboard() const { return keyboard_on(slave, true); }
 };
 
 // Bytes as typed, each with its moment, and the keys they give. A byte that comes within the
@@ -105,7 +121,7 @@ TEST(Keyboard, ArrivalTimesTellALoneEscFromTheStartOfAKey) {
       {{{"a", 0}, {"\x1b", 500}, {"b", 510}, {"\r", 2000}}, 3000, "a Alt+b Enter"},
   };
   for (const Case& c : cases) {
-    Keyboard keyboard = keyboard_on(-1, true);
+    KeyBuffer keyboard;
     std::string trace;
     for (const Typed& t : c.typed) {
       trace += std::string(t.bytes) + "@" + std::to_string(t.at_ms) + " ";
@@ -119,7 +135,7 @@ TEST(Keyboard, ArrivalTimesTellALoneEscFromTheStartOfAKey) {
 }
 
 TEST(Keyboard, AHeldStartOfAKeyIsOverdueJustAfterTheShortWait) {
-  Keyboard keyboard = keyboard_on(-1, true);
+  KeyBuffer keyboard;
   EXPECT_EQ(rest_of_key_due(keyboard), std::nullopt);
   const std::uint8_t esc = 0x1b;
   take_bytes(keyboard, std::span(&esc, 1), milliseconds(100));
@@ -132,15 +148,15 @@ TEST(Keyboard, AHeldStartOfAKeyIsOverdueJustAfterTheShortWait) {
 // Redirected input is read only when the prompt asks for a key; a terminal is watched all the
 // time, unless the buffer is full or the input has ended.
 TEST(Keyboard, RedirectedInputIsNotReadBeforeThePrompt) {
-  Keyboard redirected = keyboard_on(5, false);
+  Input redirected = keyboard_on(5, false);
   EXPECT_EQ(keyboard_input_to_watch(redirected, false), -1);
   EXPECT_EQ(keyboard_input_to_watch(redirected, true), 5);
-  Keyboard terminal = keyboard_on(6, true);
+  Input terminal = keyboard_on(6, true);
   EXPECT_EQ(keyboard_input_to_watch(terminal, false), 6);
-  terminal.typed.resize(kTypedBytesCapacity);
+  terminal.keys.typed.resize(kTypedBytesCapacity);
   EXPECT_EQ(keyboard_input_to_watch(terminal, false), -1);
-  Keyboard ended = keyboard_on(7, true);
-  ended.at_end = true;
+  Input ended = keyboard_on(7, true);
+  ended.keys.at_end = true;
   EXPECT_EQ(keyboard_input_to_watch(ended, true), -1);
 }
 
@@ -148,77 +164,79 @@ TEST(Keyboard, RedirectedInputIsNotReadBeforeThePrompt) {
 TEST(Keyboard, RedirectedInputIsOneKeyPerByte) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  Keyboard keyboard = keyboard_on(fds[0], false);
+  Input keyboard = keyboard_on(fds[0], false);
   write_bytes(fds[1], "ab\r\n\x1b[A\x03\x7f\x08");
   close(fds[1]);
-  while (!keyboard.at_end) take_typed_bytes(keyboard, Nanoseconds(0));
-  EXPECT_EQ(keys_by(keyboard, Nanoseconds(0)), "a b Enter Esc [ A ^C \\x7F Backspace");
+  while (!keyboard.keys.at_end) take_typed_bytes(keyboard, Nanoseconds(0));
+  EXPECT_EQ(keys_by(keyboard.keys, Nanoseconds(0)), "a b Enter Esc [ A ^C \\x7F Backspace");
   close(fds[0]);
 }
 
 TEST(Keyboard, TerminalKeysAreTakenAsTypedAndDecodedInOrder) {
   Pty pty;
-  Keyboard keyboard = pty.keyboard();
+  Input keyboard = pty.keyboard();
   const std::string_view typed = "x\x1b[1;5D\xc3\xa9\x1b[?25h\x1b[15;2~y\r";
   write_bytes(pty.master, typed);
   wait_until_readable(pty.slave, static_cast<int>(typed.size()));
   take_typed_bytes(keyboard, milliseconds(7));
-  EXPECT_EQ(keyboard.typed.size(), typed.size());
-  EXPECT_EQ(keyboard.typed.back().arrived, milliseconds(7));
-  EXPECT_EQ(keys_by(keyboard, milliseconds(7)), "x Ctrl+Left \\x82 Shift+F5 y Enter");
+  EXPECT_EQ(keyboard.keys.typed.size(), typed.size());
+  EXPECT_EQ(keyboard.keys.typed.back().arrived, milliseconds(7));
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(7)), "x Ctrl+Left \\x82 Shift+F5 y Enter");
 }
 
 // What does not fit the buffer stays in the terminal's queue until there is room; it came
 // right behind the bytes before it, so a key split at the edge of the buffer is one key.
 TEST(Keyboard, WhatDoesNotFitStaysInTheTerminalsQueue) {
   Pty pty;
-  Keyboard keyboard = pty.keyboard();
+  Input keyboard = pty.keyboard();
   const std::string typed = std::string(kTypedBytesCapacity - 1, 'a') + "\x1b[A" + "bc";
   write_bytes(pty.master, typed);
   wait_until_readable(pty.slave, static_cast<int>(typed.size()));
   take_typed_bytes(keyboard, milliseconds(0));
-  EXPECT_EQ(keyboard.typed.size(), kTypedBytesCapacity);
+  EXPECT_EQ(keyboard.keys.typed.size(), kTypedBytesCapacity);
   EXPECT_EQ(keyboard_input_to_watch(keyboard, false), -1);
   int left = 0;
   ASSERT_EQ(ioctl(pty.slave, FIONREAD, &left), 0);
   EXPECT_EQ(left, 4);
 
   // Long after, the prompt takes the keys: the Esc at the end of the buffer is not overdue.
-  EXPECT_EQ(keys_by(keyboard, milliseconds(5000)).size(), (kTypedBytesCapacity - 1) * 2 - 1);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(5000)).size(), (kTypedBytesCapacity - 1) * 2 - 1);
   EXPECT_EQ(keyboard_input_to_watch(keyboard, false), pty.slave);
   take_typed_bytes(keyboard, milliseconds(5000));
-  EXPECT_EQ(keys_by(keyboard, milliseconds(5000)), "Up b c");
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(5000)), "Up b c");
 }
 
 TEST(Keyboard, DiscardDropsDecodedTakenAndUnreadKeys) {
   Pty pty;
-  Keyboard keyboard = pty.keyboard();
+  Input keyboard = pty.keyboard();
   write_bytes(pty.master, "ab\x1b[");
   wait_until_readable(pty.slave, 4);
   take_typed_bytes(keyboard, milliseconds(0));
-  EXPECT_TRUE(key_waiting(keyboard, milliseconds(0)));
+  EXPECT_TRUE(key_waiting(keyboard.keys, milliseconds(0)));
   write_bytes(pty.master, "cd");
   wait_until_readable(pty.slave, 2);
-  discard_pending_keys(keyboard);
-  EXPECT_FALSE(key_waiting(keyboard, milliseconds(1000)));
+  discard_keys(keyboard.keys);
+  discard_unread_input(keyboard.keyboard);
+  EXPECT_FALSE(key_waiting(keyboard.keys, milliseconds(1000)));
   write_bytes(pty.master, "A");
   wait_until_readable(pty.slave, 1);
   take_typed_bytes(keyboard, milliseconds(1000));
-  EXPECT_EQ(keys_by(keyboard, milliseconds(1000)), "A");  // not Up: the half-read key went too
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1000)), "A");  // not Up: the half-read key went too
 }
 
 TEST(Keyboard, HangUpEndsTheInput) {
   Pty pty;
-  Keyboard keyboard = pty.keyboard();
+  Input keyboard = pty.keyboard();
   write_bytes(pty.master, "\x1b");
   wait_until_readable(pty.slave, 1);
   take_typed_bytes(keyboard, milliseconds(0));
   close(pty.master);
   pty.master = -1;
   take_typed_bytes(keyboard, milliseconds(1));
-  EXPECT_TRUE(keyboard.at_end);
+  EXPECT_TRUE(keyboard.keys.at_end);
   EXPECT_EQ(keyboard_input_to_watch(keyboard, true), -1);
-  EXPECT_EQ(keys_by(keyboard, milliseconds(1)), "Esc") << "what was held is taken as it stands";
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1)), "Esc")
+      << "what was held is taken as it stands";
 }
 
 // The host terminal over a pseudo-terminal, its screen thrown away: its key wait.
@@ -227,7 +245,7 @@ struct PtyHost {
   Pty pty;
   HostTerminal host;
   int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  PtyHost() { host_take_over(host, pty.slave, screen); }
+  PtyHost() { EXPECT_TRUE(host_take_over(host, pty.slave, screen)); }
   ~PtyHost() { close(screen); }
   PtyHost(const PtyHost&) = delete;
   PtyHost& operator=(const PtyHost&) = delete;

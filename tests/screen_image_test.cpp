@@ -254,7 +254,7 @@ struct FileHost {
 
   explicit FileHost(const std::filesystem::path& directory) : screen(directory / "screen.out") {
     const int output = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    host_take_over(host, open("/dev/null", O_RDONLY), output);
+    EXPECT_TRUE(host_take_over(host, open("/dev/null", O_RDONLY), output));
   }
   ~FileHost() {
     close(host.keyboard.fd);

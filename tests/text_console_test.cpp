@@ -230,7 +230,7 @@ TEST(ErrorReport, StandsOnRow2OfAClearedScreenAndKeepsTheCellsColours) {
         int input = open("/dev/null", O_RDONLY);
         int output = open(screen_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         HostTerminal host;
-        host_take_over(host, input, output);
+        EXPECT_TRUE(host_take_over(host, input, output));
         TextConsole console{host};
         clear_screen(console);
         fatal_error_report(console, 53, kLocationImageLoad);

@@ -13,6 +13,7 @@ inline constexpr std::string_view kModuleName = "QT-RM5  ";
 inline constexpr int kCodeSegment = 0x1F2E;
 
 // The second group: the failing step's position in the timeline.
+inline constexpr int kLocationTakeOver = 0x0010;  // the keyboard switched to raw input
 inline constexpr int kLocationImageLoad = 0x0052;
 inline constexpr int kLocationSetForeground = 0x0058;
 inline constexpr int kLocationLocate = 0x0061;

@@ -16,11 +16,11 @@ bool is_closed(int fd) {
 
 ClosedStandardStreams open_closed_standard_streams() {
   ClosedStandardStreams closed;
-  bool* const was_closed[] = {&closed.input, &closed.output, &closed.error};
   // In order from 0: an open takes the lowest free descriptor, which is then the closed one.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (!is_closed(fd)) continue;
-    *was_closed[fd] = true;
+    if (fd == STDIN_FILENO) closed.input = true;
+    if (fd == STDOUT_FILENO) closed.output = true;
     const int flags = (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY;
     while (open("/dev/null", flags) < 0 && errno == EINTR) {
     }

@@ -3,11 +3,12 @@
 
 namespace bbs {
 
-// Which of the three standard descriptors the program was started with closed.
+// Which of standard input and output the program was started with closed. A closed standard
+// error needs nothing more: opened on /dev/null, it is neither a terminal nor a file, so no note
+// is written to it.
 struct ClosedStandardStreams {
   bool input = false;
   bool output = false;
-  bool error = false;
 };
 
 // Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, so that no descriptor the

@@ -12,118 +12,106 @@
 namespace bbs {
 namespace {
 
-// The connection's send buffer: small, so that a caller who stops reading stalls the writes
-// within a few frames and is seen as gone, and a hundred calls hold little of the kernel's
-// memory. The whole show is about 23 KB; a frame is some 50 bytes.
+// The connection's send buffer asked for: small, so that a caller who stops reading stalls the
+// writes within a few frames and is seen as gone, and a hundred calls hold little of the
+// kernel's memory (Linux doubles what is asked, for its own bookkeeping: 8 KiB). The whole show
+// is about 26 KB; a frame is some 50 bytes.
 constexpr int kSendBufferBytes = 4096;
 
 // How the call ended, by the error a write to it failed with.
-const char* write_failure(int error) {
-  if (error == EPIPE) return "hung up";  // the caller closed the connection
-  if (error == ECONNRESET) return "reset";
-  return "write error";
+CallerGone write_failure(int error) {
+  if (error == EPIPE) return CallerGone::hung_up;  // the caller closed the connection
+  if (error == ECONNRESET) return CallerGone::reset;
+  return CallerGone::write_error;
 }
 
-void caller_gone(TelnetHost& host, const char* why) {
-  if (host.gone == nullptr) host.gone = why;
-  host.pending.clear();
-  host.pending_sent = 0;
+void caller_gone(TelnetHost& host, CallerGone why) {
+  if (!host.gone) host.gone = why;
+  lose_output(host.output);
   host.protocol.to_send.clear();
+}
+
+// The output has gone by a failed write or the stall limit: so has the caller.
+void note_output_lost(TelnetHost& host) {
+  if (!host.output.gone || host.gone) return;
+  caller_gone(host,
+              host.output.stalled ? CallerGone::stalled : write_failure(host.output.write_error));
+}
+
+// A hang-up seen while the input is not read: a reset, or the caller's end closed.
+CallerGone hang_up_of(int fd) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+  return error == ECONNRESET ? CallerGone::reset : CallerGone::hung_up;
 }
 
 // Moves what the protocol has for the caller (escaped show bytes, answers) behind what is
-// pending. A connection that was taken everything so far starts its stall limit now.
+// pending.
 void queue_for_caller(TelnetHost& host) {
-  if (host.protocol.to_send.empty() || host.gone != nullptr) return;
-  if (host.pending.empty()) host.last_progress = host.clock.now();
-  host.pending += host.protocol.to_send;
+  queue_output(host.output, host.protocol.to_send, host.clock.now());
   host.protocol.to_send.clear();
 }
 
-// Writes what the connection takes of the pending bytes now.
-void write_pending(TelnetHost& host) {
-  if (host.gone != nullptr || host.pending.empty()) return;
-  const long n = write_some(host.output, std::string_view(host.pending).substr(host.pending_sent));
-  if (n < 0) {
-    caller_gone(host, write_failure(errno));
-    return;
-  }
-  if (n > 0) host.last_progress = host.clock.now();
-  host.pending_sent += static_cast<std::size_t>(n);
-  if (host.pending_sent == host.pending.size()) {
-    host.pending.clear();
-    host.pending_sent = 0;
-  }
-}
-
-// Reads what the caller has sent: answers are queued for it, keystroke bytes go to the keyboard
-// with the moment they came. Past the keyboard's buffer keystroke bytes are dropped, so that
-// the connection is always read (a window size or a hang-up behind them is seen).
+// Reads what the caller has sent: answers are queued for it, keystroke bytes go to the key
+// buffer with the moment they came. Past the buffer keystroke bytes are dropped, so that the
+// connection is always read (a window size or a hang-up behind them is seen).
 void take_in(TelnetHost& host) {
   std::uint8_t buffer[4096];
   const ssize_t n = recv(host.input_fd, buffer, sizeof buffer, MSG_DONTWAIT);
   if (n < 0) {
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      caller_gone(host, errno == ECONNRESET ? "reset" : "read error");
+      caller_gone(host, errno == ECONNRESET ? CallerGone::reset : CallerGone::read_error);
     }
     return;
   }
   if (n == 0) {
-    caller_gone(host, "hung up");
+    caller_gone(host, CallerGone::hung_up);
     return;
   }
   telnet_receive(host.protocol, std::span(buffer, static_cast<std::size_t>(n)));
   queue_for_caller(host);
   const std::string& keys = host.protocol.keys;
-  const std::size_t room =
-      kTypedBytesCapacity - std::min(kTypedBytesCapacity, host.keyboard.typed.size());
-  take_bytes(host.keyboard,
-             {reinterpret_cast<const std::uint8_t*>(keys.data()), std::min(room, keys.size())},
+  take_bytes(host.keys, {reinterpret_cast<const std::uint8_t*>(keys.data()), keys.size()},
              host.clock.now());
   host.protocol.keys.clear();
 }
 
 // The one wait as the telnet host makes it: until `deadline`, the connection watched for what
-// the caller sends (all the time) and for room while bytes are pending, which also bounds the
-// wait by the stall limit. What it finds is dealt with here; the caller sees what came.
+// the caller sends and, while bytes are pending, for room (which also bounds the wait by the
+// stall limit). While more is pending than kPendingOutputBound the caller's bytes are left
+// unread, so a caller who asks for answers and reads none blocks in its own sends; its hang-up
+// or reset is still seen. What the wait finds is dealt with here; the caller sees what came.
 Woken wait(TelnetHost& host, std::optional<Nanoseconds> deadline) {
-  const bool output_waits = !host.pending.empty() && host.gone == nullptr;
-  if (output_waits) {
-    const Nanoseconds stall = host.last_progress + kStalledCallerLimit;
-    deadline = deadline ? std::min(*deadline, stall) : stall;
-  }
-  const Woken woken =
-      wait_for_events(host.clock, WaitFor{.input_fd = host.gone == nullptr ? host.input_fd : -1,
-                                          .output_fd = output_waits ? host.output.fd : -1,
-                                          .deadline = deadline});
+  const bool reads = !host.gone && !output_backed_up(host.output);
+  const int watched = host.gone ? -1 : host.input_fd;
+  const Woken woken = wait_with_output(host.output, host.clock,
+                                       WaitFor{.input_fd = reads ? watched : -1,
+                                               .hang_up_fd = reads ? -1 : watched,
+                                               .deadline = deadline});
   if (woken.input) take_in(host);
-  if (woken.output) write_pending(host);
-  if (output_waits && !host.pending.empty() &&
-      host.clock.now() >= host.last_progress + kStalledCallerLimit) {
-    caller_gone(host, "stalled");
-  }
+  if (woken.hung_up && !host.gone) caller_gone(host, hang_up_of(host.input_fd));
+  note_output_lost(host);
   return woken;
 }
 
 // Sends the pending bytes, waiting for room while the connection takes no more.
 Sent send_pending(TelnetHost& host) {
-  write_pending(host);
-  while (!host.pending.empty() && host.gone == nullptr) {
-    if (wait(host, std::nullopt).signal) return Sent::interrupted;
-  }
-  return host.gone != nullptr ? Sent::gone : Sent::done;
+  return send_pending(host.output, host.clock, [&] { return wait(host, std::nullopt); });
 }
 
 Sent send_show_bytes(TelnetHost& host, std::string_view bytes) {
-  if (host.gone != nullptr) return Sent::gone;
+  if (host.gone) return Sent::gone;
   telnet_send_show(host.protocol, bytes);
   queue_for_caller(host);
-  return send_pending(host);
+  const Sent sent = send_pending(host);
+  note_output_lost(host);
+  return host.gone ? Sent::gone : sent;
 }
 
 std::string how_it_ended(const TelnetHost& host) {
-  if (host.idle_expired) return "idle for " + std::to_string(host.idle_seconds) + " s";
-  if (host.gone != nullptr) return std::string("caller gone (") + host.gone + ")";
+  if (host.idle.expired) return "idle for " + std::to_string(host.idle.seconds) + " s";
+  if (host.gone) return "caller gone (" + std::string(caller_gone_text(*host.gone)) + ")";
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return "ended by signal " + std::to_string(signal_number);
   }
@@ -132,27 +120,44 @@ std::string how_it_ended(const TelnetHost& host) {
 
 }  // namespace
 
+std::string_view caller_gone_text(CallerGone why) {
+  switch (why) {
+    case CallerGone::no_connection:
+      return "no connection";
+    case CallerGone::hung_up:
+      return "hung up";
+    case CallerGone::reset:
+      return "reset";
+    case CallerGone::read_error:
+      return "read error";
+    case CallerGone::write_error:
+      return "write error";
+    case CallerGone::stalled:
+      return "stalled";
+  }
+  return "gone";
+}
+
 void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
                       std::optional<CharacterSet> charset) {
   host.input_fd = input_fd;
-  host.output = open_output_port(output_fd);
-  host.idle_seconds = idle_seconds;
+  host.output.port = open_output_port(output_fd);
+  host.output.stall_limit = kStalledCallerLimit;
+  if (host.gone) lose_output(host.output);
+  host.idle.seconds = idle_seconds;
   host.started = host.clock.now();
   install_signal_handlers();
   setsockopt(output_fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
   host.record.peer = peer_of(input_fd);
-  // The keyboard is fed by the protocol, never read by itself.
-  host.keyboard.fd = -1;
-  host.keyboard.is_terminal = true;
-  host.keyboard.reads_ahead = true;
   // Keys typed before the terminal is known are read as a BBS terminal's, the board default.
-  host.keyboard.decoder = key_decoder_for(profile_for_terminal_type("", charset));
+  host.keys.decoder = key_decoder_for(profile_for_terminal_type("", charset));
 
   telnet_open(host.protocol);
   queue_for_caller(host);
-  write_pending(host);
+  write_pending(host.output, host.clock.now());
+  note_output_lost(host);
   const Nanoseconds deadline = host.started + kNegotiationWait;
-  while (!telnet_negotiation_settled(host.protocol) && host.gone == nullptr) {
+  while (!telnet_negotiation_settled(host.protocol) && !host.gone) {
     const Woken woken = wait(host, deadline);
     if (woken.deadline || (woken.signal && pending_termination_signal() != 0)) break;
   }
@@ -161,14 +166,14 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
   host.protocol.size_changed = false;
   host.record.terminal_type = host.protocol.terminal_type;
   host.profile = profile_for_terminal_type(host.record.terminal_type, charset);
-  host.keyboard.decoder = key_decoder_for(host.profile);
+  host.keys.decoder = key_decoder_for(host.profile);
   host.taken_over = true;
   telnet_send_show(host.protocol, take_over_sequence(host.profile.family));
   queue_for_caller(host);
 }
 
 Sent TelnetHost::show(const ScreenRequest& request) {
-  if (gone != nullptr) return Sent::gone;
+  if (gone) return Sent::gone;
   std::string bytes;
   render_update(shown, request, profile, bytes);
   return send_show_bytes(*this, bytes);
@@ -184,48 +189,30 @@ Nanoseconds TelnetHost::now() const {
 
 bool TelnetHost::sleep_until(Nanoseconds deadline) {
   for (;;) {
-    if (gone != nullptr || protocol.size_changed) return false;
+    if (gone || protocol.size_changed) return false;
     const Woken woken = wait(*this, deadline);
     if (woken.signal) return false;
-    if (woken.deadline && clock.now() >= deadline) return gone == nullptr && !protocol.size_changed;
+    if (woken.deadline && clock.now() >= deadline) return !gone && !protocol.size_changed;
   }
 }
 
 KeyRead TelnetHost::read_key(int timeout_ms, Keystroke& key) {
-  std::optional<Nanoseconds> limit;
-  if (timeout_ms >= 0) {
-    limit = clock.now() + std::chrono::milliseconds(timeout_ms);
-  } else if (idle_seconds > 0) {
-    if (!waiting_since) waiting_since = clock.now();
-    limit = *waiting_since + std::chrono::seconds(idle_seconds);
-  }
-  for (;;) {
-    if (bbs::key_waiting(keyboard, clock.now())) {
-      key = *take_key(keyboard);
-      if (timeout_ms < 0) waiting_since.reset();
-      return KeyRead::key;
-    }
-    if (gone != nullptr) return KeyRead::interrupted;  // service() ends the call
-    // The held start of a key (a lone Esc, say) is waited on only until its rest is overdue.
-    std::optional<Nanoseconds> deadline = rest_of_key_due(keyboard);
-    if (limit) deadline = deadline ? std::min(*deadline, *limit) : *limit;
-    if (wait(*this, deadline).signal) return KeyRead::interrupted;
-    if (protocol.size_changed) return KeyRead::interrupted;  // redrawn by service(), then again
-    if (limit && clock.now() >= *limit && !bbs::key_waiting(keyboard, clock.now())) {
-      if (timeout_ms < 0) idle_expired = true;
-      return KeyRead::interrupted;
-    }
-  }
+  // A caller gone or a new window size is for service() to act on (it ends the call, or redraws
+  // and the key wait comes again).
+  return wait_for_key(keys, idle, clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
+    if (gone || protocol.size_changed) return true;
+    return wait(*this, deadline).signal || gone || protocol.size_changed;
+  });
 }
 
 bool TelnetHost::key_waiting() {
-  if (keyboard.queue.empty() && gone == nullptr) wait(*this, clock.now());
-  return bbs::key_waiting(keyboard, clock.now());
+  if (keys.queue.empty() && !gone) wait(*this, clock.now());
+  return bbs::key_waiting(keys, clock.now());
 }
 
 void TelnetHost::discard_pending_keys() {
-  if (gone == nullptr) wait(*this, clock.now());
-  bbs::discard_pending_keys(keyboard);
+  if (!gone) wait(*this, clock.now());
+  discard_keys(keys);
 }
 
 bool TelnetHost::interactive() const {
@@ -236,8 +223,8 @@ HostEvent TelnetHost::service(int cursor_row, int cursor_column) {
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return HostEvent{HostEvent::Kind::terminate, signal_number};
   }
-  if (idle_expired) give_back(cursor_row, cursor_column);
-  if (gone != nullptr || idle_expired) return HostEvent{HostEvent::Kind::gone};
+  if (idle.expired) give_back(cursor_row, cursor_column);
+  if (gone || idle.expired) return HostEvent{HostEvent::Kind::gone};
   // Window sizes come by telnet; the program has no terminal of its own to stop.
   take_resize_request();
   take_stop_request();
@@ -252,17 +239,11 @@ HostEvent TelnetHost::service(int cursor_row, int cursor_column) {
 void TelnetHost::give_back(int cursor_row, int cursor_column) {
   if (!taken_over || given_back) return;
   given_back = true;
-  if (gone == nullptr) {
+  if (!gone) {
     telnet_send_show(protocol, give_back_sequence(profile.family, cursor_row, cursor_column));
     queue_for_caller(*this);
-    const Nanoseconds bound = clock.now() + kCallerGiveBackBound;
-    write_pending(*this);
-    while (!pending.empty() && gone == nullptr) {
-      const Woken woken =
-          wait_for_events(clock, WaitFor{.output_fd = output.fd, .deadline = bound});
-      if (woken.deadline) break;
-      if (woken.output) write_pending(*this);
-    }
+    drain_within(output, clock, kGiveBackBound);
+    note_output_lost(*this);
   }
   record.rows = shown.rows;
   record.columns = shown.columns;

@@ -15,8 +15,9 @@
 #include "telnet/telnet_protocol.h"
 #include "terminal/event_wait.h"
 #include "terminal/host.h"
-#include "terminal/keyboard.h"
-#include "terminal/output_port.h"
+#include "terminal/key_buffer.h"
+#include "terminal/key_wait.h"
+#include "terminal/pending_output.h"
 #include "terminal/screen_output.h"
 #include "terminal/terminal_profile.h"
 
@@ -27,27 +28,34 @@ inline constexpr Nanoseconds kNegotiationWait{1'000'000'000};
 // How long the connection may take nothing of what it is sent before the caller counts as
 // gone: a caller who never reads fills the connection's buffers, and then nothing more goes.
 inline constexpr Nanoseconds kStalledCallerLimit{10'000'000'000};
-// How long the bytes that give the caller's terminal back may take to go out.
-inline constexpr Nanoseconds kCallerGiveBackBound{200'000'000};
 // The key waits' idle limit in telnet mode unless --idle says otherwise.
 inline constexpr int kDefaultIdleSeconds = 300;
+
+// Why a caller counts as gone.
+enum class CallerGone {
+  no_connection,  // the program was started with the connection closed
+  hung_up,        // the caller closed the connection
+  reset,          // the connection was reset
+  read_error,
+  write_error,
+  stalled,  // the connection took nothing of what it was sent for kStalledCallerLimit
+};
+
+// "hung up", "stalled" and the like, as the call's log line says it.
+std::string_view caller_gone_text(CallerGone why);
 
 struct TelnetHost final : Host {
   WaitClock clock = monotonic_wait_clock();
   int input_fd = 0;
-  OutputPort output;  // the connection, written without blocking
+  // The connection, escaped bytes written without blocking; gone by kStalledCallerLimit.
+  PendingOutput output;
   TelnetProtocol protocol;
   TerminalProfile profile;  // chosen from the caller's terminal type
   TerminalShown shown;      // what the caller's terminal shows once the pending bytes are out
-  Keyboard keyboard;        // the keystroke bytes the caller sent, with their arrival times
-  std::string pending;      // bytes for the connection, escaped, not yet all written
-  std::size_t pending_sent = 0;
-  Nanoseconds last_progress{0};  // when the connection last took a byte, or was first sent one
-  int idle_seconds = 0;          // a key wait with no limit ends after this long (0: never)
-  // When the key wait under way began or last gave a key, while one is under way.
-  std::optional<Nanoseconds> waiting_since;
-  bool idle_expired = false;
-  const char* gone = nullptr;  // why the caller is gone, once it is: nothing more is written
+  KeyBuffer keys;           // the keystroke bytes the caller sent, with their arrival times
+  IdleLimit idle;           // a key wait with no limit ends after it
+  // Once the caller is gone, why: nothing more is written or read.
+  std::optional<CallerGone> gone;
   bool taken_over = false;
   bool given_back = false;
   CallRecord record;
@@ -69,8 +77,8 @@ struct TelnetHost final : Host {
   // or idle too long at a key wait (the terminal given back first), ends the call as gone.
   HostEvent service(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown at the
-  // given place, the private modes reset), within kCallerGiveBackBound; nothing once the caller
-  // is gone. Leaves the call's line in the system log.
+  // given place, the private modes reset), within kGiveBackBound; nothing once the caller is
+  // gone. Leaves the call's line in the system log.
   void give_back(int cursor_row, int cursor_column) override;
   // To the system log, never to the caller.
   void note(std::string_view line) override;

@@ -29,8 +29,10 @@ struct WaitClock {
 WaitClock monotonic_wait_clock();
 
 struct WaitFor {
-  int input_fd = -1;                    // watched for bytes to read, unless -1
-  int output_fd = -1;                   // watched for room to write, unless -1
+  int input_fd = -1;   // watched for bytes to read, unless -1
+  int output_fd = -1;  // watched for room to write, unless -1
+  // Watched only for a hang-up or a reset, unless -1: an input whose bytes are left unread.
+  int hang_up_fd = -1;
   std::optional<Nanoseconds> deadline;  // on the wait clock; none: no limit
 };
 
@@ -39,12 +41,15 @@ struct Woken {
   bool signal = false;    // a signal has arrived (its handler recorded which)
   bool input = false;     // the input can be read without blocking: bytes, their end or an error
   bool output = false;    // the output has room, or has failed (the write will tell)
+  bool hung_up = false;   // the far end of `hang_up_fd` has closed or reset the connection
   bool deadline = false;  // the clock has reached the deadline
 };
 
 // Sleeps until something in `request` happens or a signal arrives. A signal that arrived after
 // the last wait ended, even just before this one began, ends it at once. With the deadline
-// already passed it does not sleep: it only says what is ready now.
+// already passed it does not sleep: it only says what is ready now. Should the blocking call
+// itself fail, the input and output are said to be ready (their read and write will tell why),
+// never the deadline before it has come.
 Woken wait_for_events(const WaitClock& clock, const WaitFor& request);
 
 }  // namespace bbs

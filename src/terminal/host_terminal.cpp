@@ -26,51 +26,21 @@ void read_size(HostTerminal& host) {
   }
 }
 
-void drop_pending(HostTerminal& host) {
-  host.pending.clear();
-  host.pending_sent = 0;
-}
-
-// Writes what the terminal takes of the pending bytes now. False once it has gone away.
-bool write_pending(HostTerminal& host) {
-  const long n = write_some(host.output, std::string_view(host.pending).substr(host.pending_sent));
-  if (n < 0) {
-    host.output_gone = true;
-    drop_pending(host);
-    return false;
-  }
-  host.pending_sent += static_cast<std::size_t>(n);
-  if (host.pending_sent == host.pending.size()) drop_pending(host);
-  return true;
-}
-
 // The one wait as the host makes it: until `deadline`, the keyboard watched for bytes to take
 // (all the time on a terminal; redirected input only when `for_key`), and the output watched
 // while bytes are pending. What it finds to read or room to write is dealt with here; the
 // caller sees whether a signal or the deadline came.
 Woken wait(HostTerminal& host, std::optional<Nanoseconds> deadline, bool for_key) {
-  const bool output_waits = !host.pending.empty() && !host.output_gone;
-  const Woken woken = wait_for_events(
-      host.clock, WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, for_key),
-                          .output_fd = output_waits ? host.output.fd : -1,
-                          .deadline = deadline});
-  if (woken.input) take_typed_bytes(host.keyboard, host.clock.now());
-  if (woken.output) write_pending(host);
+  const Woken woken = wait_with_output(
+      host.output, host.clock,
+      WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, host.keys, for_key),
+              .deadline = deadline});
+  if (woken.input) take_typed_bytes(host.keyboard, host.keys, host.clock.now());
   return woken;
 }
 
-// Sends the pending bytes, waiting for room while the terminal takes no more.
 Sent send_pending(HostTerminal& host) {
-  // A description shared with others may block: it is written only once the wait finds room.
-  bool room = !host.output.wait_first;
-  while (!host.pending.empty()) {
-    if (host.output_gone) return Sent::gone;
-    if (room && !write_pending(host)) return Sent::gone;
-    if (host.pending.empty()) break;
-    if (wait(host, std::nullopt, false).signal) return Sent::interrupted;
-    room = false;  // what room the wait found, it has used
-  }
-  return host.output_gone ? Sent::gone : Sent::done;
+  return send_pending(host.output, host.clock, [&] { return wait(host, std::nullopt, false); });
 }
 
 HostEvent terminate_by(int signal_number) {
@@ -79,30 +49,34 @@ HostEvent terminate_by(int signal_number) {
 
 }  // namespace
 
-void host_take_over(HostTerminal& host, int input_fd, int output_fd) {
+bool host_take_over(HostTerminal& host, int input_fd, int output_fd) {
   host.output_fd = output_fd;
-  host.output = open_output_port(output_fd);
+  host.output.port = open_output_port(output_fd);
   host.output_is_terminal = isatty(output_fd) == 1;
   host.keyboard.fd = input_fd;
   host.keyboard.is_terminal = isatty(input_fd) == 1;
   host.keyboard.reads_ahead = host.keyboard.is_terminal;
+  host.keys.one_key_per_byte = !host.keyboard.is_terminal;
   host.colour_mode = colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"));
   install_signal_handlers();
-  if (host.keyboard.is_terminal) take_over_tty(input_fd, host.keyboard_modes);
+  const bool raw = !host.keyboard.is_terminal || take_over_tty(input_fd, host.keyboard_modes);
   read_size(host);
   host.taken_over = true;
-  host.pending += kTakeOverSequence;
+  queue_output(host.output, kTakeOverSequence, host.clock.now());
+  return raw;
 }
 
 Sent HostTerminal::show(const ScreenRequest& request) {
-  if (output_gone) return Sent::gone;
-  render_update(shown, request, colour_mode, pending);
+  if (output.gone) return Sent::gone;
+  std::string bytes;
+  render_update(shown, request, colour_mode, bytes);
+  queue_output(output, bytes, clock.now());
   return send_pending(*this);
 }
 
 Sent HostTerminal::bell() {
-  if (output_gone) return Sent::gone;
-  pending += '\a';
+  if (output.gone) return Sent::gone;
+  queue_output(output, "\a", clock.now());
   return send_pending(*this);
 }
 
@@ -119,36 +93,23 @@ bool HostTerminal::sleep_until(Nanoseconds deadline) {
 }
 
 KeyRead HostTerminal::read_key(int timeout_ms, Keystroke& key) {
-  std::optional<Nanoseconds> limit;
-  if (timeout_ms >= 0) limit = clock.now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (bbs::key_waiting(keyboard, clock.now())) {
-      key = *take_key(keyboard);
-      return KeyRead::key;
-    }
-    if (keyboard.at_end) return KeyRead::end_of_input;
-    // The held start of a key (a lone Esc, say) is waited on only until its rest is overdue.
-    std::optional<Nanoseconds> deadline = rest_of_key_due(keyboard);
-    if (limit) deadline = deadline ? std::min(*deadline, *limit) : *limit;
-    const Woken woken = wait(*this, deadline, true);
-    if (woken.signal) return KeyRead::interrupted;
-    if (limit && clock.now() >= *limit && !bbs::key_waiting(keyboard, clock.now())) {
-      return keyboard.at_end ? KeyRead::end_of_input : KeyRead::interrupted;
-    }
-  }
+  return wait_for_key(keys, idle, clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
+    return wait(*this, deadline, true).signal;
+  });
 }
 
 bool HostTerminal::key_waiting() {
   // What is there now, unless keys are decoded already: a wait whose deadline has come looks
   // without sleeping.
-  if (keyboard.queue.empty() && keyboard_input_to_watch(keyboard, true) >= 0) {
+  if (keys.queue.empty() && keyboard_input_to_watch(keyboard, keys, true) >= 0) {
     wait(*this, clock.now(), true);
   }
-  return bbs::key_waiting(keyboard, clock.now());
+  return bbs::key_waiting(keys, clock.now());
 }
 
 void HostTerminal::discard_pending_keys() {
-  bbs::discard_pending_keys(keyboard);
+  discard_keys(keys);
+  discard_unread_input(keyboard);
 }
 
 bool HostTerminal::interactive() const {
@@ -158,6 +119,10 @@ bool HostTerminal::interactive() const {
 HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return terminate_by(signal_number);
+  }
+  if (idle.expired) {
+    give_back(cursor_row, cursor_column);
+    return HostEvent{HostEvent::Kind::gone};
   }
   HostEvent event;
   if (take_resize_request()) {
@@ -172,7 +137,8 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
     if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
     read_size(*this);
     shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
-    pending += give_back_cut_short ? kTakeOverAgainSequence : kTakeOverSequence;
+    queue_output(output, give_back_cut_short ? kTakeOverAgainSequence : kTakeOverSequence,
+                 clock.now());
     event.kind = HostEvent::Kind::redraw;
   }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
@@ -185,21 +151,11 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
   if (!taken_over || given_back) return;
   given_back = true;
   // After a hang-up the terminal is gone: nothing may be written to it.
-  if (pending_termination_signal() != SIGHUP && !output_gone) {
-    pending += give_back_sequence(cursor_row, cursor_column);
-    const Nanoseconds bound = clock.now() + kGiveBackBound;
-    bool room = !output.wait_first;
-    while (!pending.empty() && !output_gone) {
-      if (room) write_pending(*this);
-      if (pending.empty()) break;
-      const Woken woken =
-          wait_for_events(clock, WaitFor{.output_fd = output.fd, .deadline = bound});
-      if (woken.deadline) break;
-      room = woken.output;
-    }
-    give_back_cut_short = !pending.empty() && !output_gone;
+  if (pending_termination_signal() != SIGHUP && !output.gone) {
+    queue_output(output, give_back_sequence(cursor_row, cursor_column), clock.now());
+    give_back_cut_short = !drain_within(output, clock, kGiveBackBound) && !output.gone;
   }
-  drop_pending(*this);
+  discard_pending(output);
   give_back_tty(keyboard.fd, keyboard_modes);
 }
 

@@ -11,32 +11,32 @@
 
 #include "terminal/event_wait.h"
 #include "terminal/host.h"
+#include "terminal/key_buffer.h"
+#include "terminal/key_wait.h"
 #include "terminal/keyboard.h"
-#include "terminal/output_port.h"
+#include "terminal/pending_output.h"
 #include "terminal/screen_output.h"
 #include "terminal/tty_modes.h"
 
 namespace bbs {
 
-// How long the bytes that give the terminal back may take to go out. A terminal that does not
-// take them in this time is left as it is; its keyboard's modes are restored all the same.
-inline constexpr Nanoseconds kGiveBackBound{200'000'000};
-
 struct HostTerminal final : Host {
   WaitClock clock = monotonic_wait_clock();
   int output_fd = 1;
-  OutputPort output;  // standard output, written without blocking
+  // Standard output, written without blocking, waited for however long it takes; gone once a
+  // write fails (the terminal has gone away).
+  PendingOutput output;
   bool output_is_terminal = false;
   ColourMode colour_mode = ColourMode::ansi16;
   TerminalShown shown;      // what the terminal shows once the pending bytes are out
   Keyboard keyboard;        // standard input
+  KeyBuffer keys;           // what it has been given, decoded when the prompt asks
   TtyModes keyboard_modes;  // the keyboard's modes as we found them
+  // A key wait with no limit ends after `idle.seconds` without a key (0: never).
+  IdleLimit idle;
   bool taken_over = false;
   bool given_back = false;
   bool give_back_cut_short = false;  // the terminal did not take all of the last give-back
-  bool output_gone = false;          // a write failed: the terminal has gone away
-  std::string pending;               // bytes built for the terminal and not yet all written
-  std::size_t pending_sent = 0;      // how many of them are out
   int error_fd = 2;                  // standard error, where a note goes
 
   // Brings the terminal up to date with `request`: one write when the terminal has room.
@@ -45,6 +45,7 @@ struct HostTerminal final : Host {
   Nanoseconds now() const override;
   // Keys typed meanwhile are taken into the keyboard's buffer; only a signal ends it early.
   bool sleep_until(Nanoseconds deadline) override;
+  // A wait with no limit ends, the terminal to be given back, after the idle limit.
   KeyRead read_key(int timeout_ms, Keystroke& key) override;
   bool key_waiting() override;
   // Also what the terminal holds of keys not yet read.
@@ -54,7 +55,7 @@ struct HostTerminal final : Host {
   // A resize reads the size again, everything to be redrawn; a stop gives the terminal back,
   // stops the process and takes the terminal over again on continue, to be redrawn; a
   // termination signal (any signal whose default action would end the process) asks to
-  // terminate.
+  // terminate; a key wait idle for too long gives the terminal back and ends as gone.
   HostEvent service(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown in its
   // default shape at the given place, metaSendsEscape as the user had it), all within
@@ -70,7 +71,8 @@ struct HostTerminal final : Host {
 };
 
 // Takes the terminal over: raw keyboard (when standard input is a terminal), signal handlers,
-// the colour mode from the environment, the terminal's size.
-void host_take_over(HostTerminal& host, int input_fd, int output_fd);
+// the colour mode from the environment, the terminal's size. False if the keyboard is a
+// terminal whose modes cannot be made raw: Enter would never end a line.
+[[nodiscard]] bool host_take_over(HostTerminal& host, int input_fd, int output_fd);
 
 }  // namespace bbs

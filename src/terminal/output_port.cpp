@@ -60,18 +60,13 @@ OutputPort open_output_port(int fd) {
   }
   const bool terminal = isatty(fd) == 1;
   if (!terminal && !S_ISFIFO(status.st_mode)) return port;  // a file, /dev/null: never full
-  port.opened = open_own_description(fd, status, terminal);
-  if (port.opened >= 0) {
-    port.fd = port.opened;
+  const int own = open_own_description(fd, status, terminal);
+  if (own >= 0) {
+    port.fd = own;
   } else {
     port.wait_first = true;
   }
   return port;
-}
-
-void close_output_port(OutputPort& port) {
-  if (port.opened >= 0) close(port.opened);
-  port.opened = -1;
 }
 
 long write_some(const OutputPort& port, std::string_view bytes) {

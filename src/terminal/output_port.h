@@ -13,16 +13,16 @@
 
 namespace bbs {
 
+// The description opened here stays open to the end of the process (it is opened close-on-exec):
+// the same port serves again after a stop and continue.
 struct OutputPort {
   int fd = -1;              // the descriptor written to
-  int opened = -1;          // the description opened here, when there is one
   bool socket = false;      // written with send(MSG_DONTWAIT)
   bool wait_first = false;  // a shared description that may block: wait for room before writing
 };
 
 // The port for standard output on `fd`.
 OutputPort open_output_port(int fd);
-void close_output_port(OutputPort& port);
 
 // Writes what the output takes of `bytes` now: the count written, 0 when it is full (or a signal
 // came first), -1 when it is gone (closed reader, hung-up terminal, any other failure).

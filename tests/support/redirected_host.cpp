@@ -18,7 +18,9 @@ RedirectedHost::RedirectedHost(std::string_view typed) {
   close(pipe_fds[1]);
   output_fd_ = open((dir_.path() / "screen.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (output_fd_ < 0) throw std::runtime_error("cannot create the screen file");
-  host_take_over(host, pipe_fds[0], output_fd_);
+  if (!host_take_over(host, pipe_fds[0], output_fd_)) {
+    throw std::runtime_error("redirected input is taken over without changing modes");
+  }
 }
 
 RedirectedHost::~RedirectedHost() {
