@@ -156,7 +156,7 @@ TakenIn taken_in_by_grammar(const Grammar& grammar) {
 }
 
 // What was sent, read as commands: the six offers, then negotiations, at most one for each
-// received, and the terminal-type request at most once and only to a caller who offered it.
+// received, and the terminal-type request once if the caller offered to send it, else never.
 // Never a byte of data, so never anything the caller sent.
 std::string sent_failure(std::string_view sent, const Grammar& grammar) {
   constexpr std::uint8_t kOffers[] = {kIac, kWill, kEcho,       kIac, kWill, kSuppressGoAhead,
@@ -186,8 +186,9 @@ std::string sent_failure(std::string_view sent, const Grammar& grammar) {
     return std::to_string(answers) + " answers to " + std::to_string(grammar.negotiations) +
            " negotiations";
   }
-  if (requests > 1) return "the terminal type was asked for " + std::to_string(requests) + " times";
-  if (requests == 1 && !grammar.terminal_type_offered) return "a terminal type no one offered";
+  if (requests != (grammar.terminal_type_offered ? 1 : 0)) {
+    return "the terminal type was asked for " + std::to_string(requests) + " times";
+  }
   return "";
 }
 

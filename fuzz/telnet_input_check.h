@@ -17,8 +17,8 @@ namespace bbs::fuzz {
 //   - the size is the last whole window size's and the terminal type the first whole one's, of
 //     those no longer than kMaxSubnegotiation: nothing else the caller sends changes them;
 //   - the offers go first, then nothing but negotiations, never more than one for each received,
-//     and at most one request for the terminal type, to a caller who offered it: never a byte of
-//     data, so never anything the caller sent.
+//     and one request for the terminal type if the caller offered it (none if not): never a
+//     byte of data, so never anything the caller sent.
 std::string telnet_input_failure(std::span<const std::uint8_t> input);
 
 }  // namespace bbs::fuzz
