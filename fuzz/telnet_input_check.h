@@ -14,9 +14,11 @@ namespace bbs::fuzz {
 //   - the keys, the answers sent, the terminal type and the size do not depend on the reads;
 //   - the keys are the input's data as the protocol's grammar alone gives it (every command
 //     and subnegotiation removed, IAC IAC as 255, CR NUL and CR LF as CR);
-//   - nothing is sent but negotiation commands and at most one request for the terminal type:
-//     never a byte of data, so never anything the caller sent;
-//   - the size stays within 1 to 65535 each way and the terminal type within its bound.
+//   - the size is the last whole window size's and the terminal type the first whole one's, of
+//     those no longer than kMaxSubnegotiation: nothing else the caller sends changes them;
+//   - the offers go first, then nothing but negotiations, never more than one for each received,
+//     and one request for the terminal type if the caller offered it (none if not): never a
+//     byte of data, so never anything the caller sent.
 std::string telnet_input_failure(std::span<const std::uint8_t> input);
 
 }  // namespace bbs::fuzz

@@ -16,7 +16,8 @@ summary=build/fuzz-summary.txt
 # starts with short inputs and lengthens them slowly, 0 tries every length up to the longest
 # from the start. A picture file's length decides its outcome, and it may hold a 64 KiB body;
 # the terminal output's faults lie in long runs of updates, which short inputs never reach. A
-# caller's telnet stream must reach past the parser's 16 KiB subnegotiation buffer.
+# caller's telnet stream reaches past libtelnet's 16 KiB subnegotiation buffer, which the
+# protocol must keep it from.
 targets="keyboard:4096:100 screen_image:70000:0 screen_output:4096:0 telnet_input:20000:100"
 # FUZZ_TARGETS, if set, names the targets to run (for example FUZZ_TARGETS=telnet_input).
 if [ -n "${FUZZ_TARGETS:-}" ]; then

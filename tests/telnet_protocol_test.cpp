@@ -38,6 +38,37 @@ std::string bbs_terminal_answers() {
          NAWS + window_size(80, 25) + IAC + WILL + TTYPE + terminal_type_is("syncterm");
 }
 
+// Feeds `received` to a freshly opened protocol in one read, split in two at each of its first
+// 64 bytes (splitting the long cases everywhere would take long; their boundaries matter most)
+// and a byte at a time, and hands each protocol to `check` with how it was fed: what it takes
+// in must not depend on where reads end.
+template <typename Check>
+void in_every_way_of_reading(std::string_view received, Check check) {
+  {
+    TelnetProtocol protocol;
+    telnet_open(protocol);
+    telnet_receive(protocol, as_bytes(received));
+    check(protocol, "in one read");
+  }
+  for (std::size_t split = 1; split < received.size() && split < 64; ++split) {
+    TelnetProtocol protocol;
+    telnet_open(protocol);
+    telnet_receive(protocol, as_bytes(received.substr(0, split)));
+    telnet_receive(protocol, as_bytes(received.substr(split)));
+    check(protocol, "split after byte " + std::to_string(split));
+  }
+  TelnetProtocol protocol;
+  telnet_open(protocol);
+  for (const char& byte : received) telnet_receive(protocol, as_bytes(std::string_view(&byte, 1)));
+  check(protocol, "a byte at a time");
+}
+
+std::string times(int count, std::string_view bytes) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += bytes;
+  return repeated;
+}
+
 TEST(TelnetProtocol, OffersTheOptionsAtConnect) {
   TelnetProtocol protocol;
   telnet_open(protocol);
@@ -101,8 +132,6 @@ struct KeysCase {
   std::string keys;
 };
 
-// Each case is fed whole, then split at every byte, then a byte at a time: the keys must not
-// depend on where reads end.
 TEST(TelnetProtocol, KeysAreWhatRemainsWhereverCommandsFallAndReadsEnd) {
   const KeysCase cases[] = {
       {"plain keys", "abc\x1b[A", "abc\x1b[A"},
@@ -130,23 +159,109 @@ TEST(TelnetProtocol, KeysAreWhatRemainsWhereverCommandsFallAndReadsEnd) {
        "a" + IAC + SB + "\x56" + IAC + SE + "bcd", "abcd"},
   };
   for (const KeysCase& c : cases) {
-    {
-      TelnetProtocol protocol;
-      telnet_receive(protocol, as_bytes(c.received));
-      EXPECT_EQ(protocol.keys, c.keys) << c.what << ", in one read";
-    }
-    // Splitting the long cases at every byte would take long; their boundaries matter most.
-    for (std::size_t split = 1; split < c.received.size() && split < 64; ++split) {
-      TelnetProtocol protocol;
-      const std::string_view all(c.received);
-      telnet_receive(protocol, as_bytes(all.substr(0, split)));
-      telnet_receive(protocol, as_bytes(all.substr(split)));
-      EXPECT_EQ(protocol.keys, c.keys) << c.what << ", split after byte " << split;
-    }
+    in_every_way_of_reading(c.received,
+                            [&](const TelnetProtocol& protocol, const std::string& how) {
+                              EXPECT_EQ(protocol.keys, c.keys) << c.what << ", " << how;
+                            });
+  }
+}
+
+struct SubnegotiationCase {
+  const char* what;
+  std::string received;  // after the offers
+  std::string answers;   // what is sent for it
+  int columns, rows;
+  std::string terminal_type;
+};
+
+// Only a whole window size or terminal type is taken in. A subnegotiation of another option,
+// compression's above all (which a parser may act on), one cut short and one too long leave
+// what follows them read as ever.
+TEST(TelnetProtocol, OnlyWholeSizesAndTerminalTypesAreTakenInAndNothingElseStopsTheReading) {
+  const std::string then_type_and_size =
+      IAC + WILL + TTYPE + IAC + WILL + NAWS + window_size(100, 30);
+  const std::string ask_type = IAC + SB + TTYPE + "\x01" + IAC + SE;
+  const std::string longest_name(kMaxSubnegotiation - 1, 'n');
+  const SubnegotiationCase cases[] = {
+      {"compression, its first protocol", IAC + SB + "\x55" + IAC + SE + then_type_and_size,
+       ask_type, 100, 30, ""},
+      {"compression, its second protocol", IAC + SB + "\x56" + IAC + SE + then_type_and_size,
+       ask_type, 100, 30, ""},
+      {"compression, its third protocol", IAC + SB + "\x57" + IAC + SE + then_type_and_size,
+       ask_type, 100, 30, ""},
+      {"compression with a body",
+       IAC + SB + "\x56" + "x" + IAC + IAC + IAC + SE + then_type_and_size, ask_type, 100, 30, ""},
+      {"an unknown option's", IAC + SB + "\x2a" + "hello" + IAC + SE + then_type_and_size, ask_type,
+       100, 30, ""},
+      {"a 255 in the terminal type", terminal_type_is("a" + IAC + IAC + "b") + window_size(100, 30),
+       "", 100, 30,
+       "a\xff"
+       "b"},
+      {"the longest terminal type taken in", terminal_type_is(longest_name), "", 80, 25,
+       longest_name},
+      {"one byte longer, dropped whole",
+       terminal_type_is(longest_name + "n") + then_type_and_size + terminal_type_is("ansi"),
+       ask_type, 100, 30, "ansi"},
+      {"longer than the parser's buffer",
+       terminal_type_is(std::string(20000, 'v')) + then_type_and_size, ask_type, 100, 30, ""},
+      {"a size cut short by a command, which counts",
+       IAC + SB + NAWS + "\x00\x64\x00\x1e"s + IAC + WILL + TTYPE + terminal_type_is("ansi"),
+       ask_type, 80, 25, "ansi"},
+      {"a size cut short by a subnegotiation, which counts",
+       IAC + SB + NAWS + "\x00\x64"s + window_size(132, 50), "", 132, 50, ""},
+  };
+  for (const SubnegotiationCase& c : cases) {
+    in_every_way_of_reading(c.received, [&](TelnetProtocol& protocol, const std::string& how) {
+      protocol.to_send.erase(0, 18);  // the six offers
+      EXPECT_EQ(protocol.to_send, c.answers) << c.what << ", " << how;
+      EXPECT_EQ(protocol.columns, c.columns) << c.what << ", " << how;
+      EXPECT_EQ(protocol.rows, c.rows) << c.what << ", " << how;
+      EXPECT_EQ(protocol.terminal_type, c.terminal_type) << c.what << ", " << how;
+      EXPECT_EQ(protocol.keys, "") << c.what << ", " << how;
+    });
+  }
+}
+
+struct RequestCase {
+  const char* what;
+  bool agreed_first;    // the caller has agreed to every offer before the requests
+  std::string request;  // sent 100 times
+  std::string answers;  // what the 100 cost
+};
+
+// Option negotiation without loops: a request for the state an option is in already is not
+// answered, so flipping an option costs one answer a change. A request to turn on an option we
+// do not do is refused each time, as the option is off and the caller may ask again: a flood of
+// them costs one answer of three bytes for each three bytes received, what the host bounds.
+TEST(TelnetProtocol, RequestsAreAnsweredOnceAChangeAndUnknownOptionsRefusedEachTime) {
+  const RequestCase cases[] = {
+      {"DO ECHO again", true, IAC + DO + ECHO_, ""},
+      {"every agreement again", true,
+       IAC + DO + SGA + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL + NAWS + IAC + WILL +
+           TTYPE,
+       ""},
+      {"DONT ECHO", true, IAC + DONT + ECHO_, IAC + WONT + ECHO_},
+      {"DONT ECHO then DO ECHO", true, IAC + DONT + ECHO_ + IAC + DO + ECHO_,
+       times(100, IAC + WONT + ECHO_ + IAC + WILL + ECHO_)},
+      {"WONT NAWS then WILL NAWS", true, IAC + WONT + NAWS + IAC + WILL + NAWS,
+       times(100, IAC + DONT + NAWS + IAC + DO + NAWS)},
+      {"WONT TTYPE then WILL TTYPE, the type asked for no more", true,
+       IAC + WONT + TTYPE + IAC + WILL + TTYPE, times(100, IAC + DONT + TTYPE + IAC + DO + TTYPE)},
+      {"WILL ECHO, which the caller may not do", true, IAC + WILL + ECHO_,
+       times(100, IAC + DONT + ECHO_)},
+      {"WILL of an unknown option", true, IAC + WILL + "\xc8", times(100, IAC + DONT + "\xc8")},
+      {"DO of an unknown option", true, IAC + DO + "\xc8", times(100, IAC + WONT + "\xc8")},
+      {"WONT and DONT of an unknown option", true, IAC + WONT + "\xc8" + IAC + DONT + "\xc8", ""},
+      {"DONT ECHO to the offer", false, IAC + DONT + ECHO_, ""},
+      {"WONT NAWS to the request", false, IAC + WONT + NAWS, ""},
+  };
+  for (const RequestCase& c : cases) {
     TelnetProtocol protocol;
-    for (const char byte : c.received)
-      telnet_receive(protocol, as_bytes(std::string_view(&byte, 1)));
-    EXPECT_EQ(protocol.keys, c.keys) << c.what << ", a byte at a time";
+    telnet_open(protocol);
+    if (c.agreed_first) telnet_receive(protocol, as_bytes(bbs_terminal_answers()));
+    protocol.to_send.clear();
+    telnet_receive(protocol, as_bytes(times(100, c.request)));
+    EXPECT_EQ(protocol.to_send, c.answers) << c.what;
   }
 }
 

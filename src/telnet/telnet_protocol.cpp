@@ -1,6 +1,8 @@
 #include "telnet/telnet_protocol.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include <libtelnet.h>
 
@@ -8,17 +10,15 @@ namespace bbs {
 namespace {
 
 // What the parser agrees to when the caller asks first; what we ask ourselves is sent at open.
-// The caller never echoes (we do, in the line editor), and may send 8-bit bytes.
+// The caller never echoes (we do, in the line editor), and may send 8-bit bytes. libtelnet keeps
+// each option's state by RFC 1143: a request for the state an option is in already is not
+// answered, so a caller toggling one costs an answer per change; a request to enable an option
+// not listed here is refused, each time, as that method requires of an option that is off.
 constexpr telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
-
-// libtelnet would take a subnegotiation of MCCP2 (compression, which we never offer) as the
-// start of a compressed input stream; it is handed another option's number, which it ignores.
-constexpr std::uint8_t kCompress2 = TELNET_TELOPT_COMPRESS2;
-constexpr std::uint8_t kIgnoredOption = 85;
 
 // A keystroke byte: a CR takes the NUL or LF that follows it with it, as one Enter.
 void take_key_byte(TelnetProtocol& protocol, std::uint8_t byte) {
@@ -44,7 +44,6 @@ void take_window_size(TelnetProtocol& protocol, const unsigned char* data) {
 
 void take_subnegotiation(TelnetProtocol& protocol, unsigned char option, const char* buffer,
                          std::size_t size) {
-  if (size > kMaxSubnegotiation) return;
   const auto* data = reinterpret_cast<const unsigned char*>(buffer);
   if (option == TELNET_TELOPT_NAWS && size == 4) {
     take_window_size(protocol, data);
@@ -91,12 +90,48 @@ void ask_terminal_type(TelnetProtocol& protocol) {
   telnet_ttype_send(protocol.parser.get());
 }
 
-// Moves the scan past one byte, as libtelnet reads it: IAC and a command, IAC SB up to IAC SE,
-// where an IAC followed by anything but SE or IAC ends the subnegotiation and begins a command.
-// The keystroke bytes are taken here, not from libtelnet's data: it passes on the rest of a
-// subnegotiation too long for its 16 KiB buffer as data, and the command byte that ends one
-// early. Returns the byte libtelnet is to be given.
-std::uint8_t scan_byte(TelnetProtocol& protocol, std::uint8_t byte) {
+// The options whose subnegotiations are taken in. Any other's is never handed to libtelnet:
+// some it acts on (a compression option's starts decompressing the input, and which option
+// numbers mean compression differs between its versions).
+bool taken_in(std::uint8_t option) {
+  return option == TELNET_TELOPT_NAWS || option == TELNET_TELOPT_TTYPE;
+}
+
+// Gives libtelnet one whole negotiation or subnegotiation the scan has read. It is handed
+// nothing else, so it is back in its data state after each and never reads a byte on its own:
+// no data, no cut-short or oversized subnegotiation, no command it would answer without need.
+void hand_to_parser(TelnetProtocol& protocol, std::string_view whole) {
+  telnet_recv(protocol.parser.get(), whole.data(), whole.size());
+}
+
+void keep_subnegotiation_byte(TelnetProtocol& protocol, std::uint8_t byte) {
+  if (protocol.subnegotiation_dropped) return;
+  if (protocol.subnegotiation.size() == kMaxSubnegotiation) {
+    protocol.subnegotiation_dropped = true;  // dropped whole
+    protocol.subnegotiation.clear();
+    return;
+  }
+  protocol.subnegotiation += static_cast<char>(byte);
+}
+
+// IAC SE has ended a subnegotiation: one taken in goes to libtelnet, its 255s doubled again.
+void end_subnegotiation(TelnetProtocol& protocol) {
+  if (protocol.subnegotiation_dropped) return;
+  std::string whole{static_cast<char>(TELNET_IAC), static_cast<char>(TELNET_SB),
+                    static_cast<char>(protocol.subnegotiation_option)};
+  for (const char byte : protocol.subnegotiation) {
+    whole += byte;
+    if (byte == static_cast<char>(TELNET_IAC)) whole += byte;
+  }
+  whole += {static_cast<char>(TELNET_IAC), static_cast<char>(TELNET_SE)};
+  protocol.subnegotiation.clear();
+  hand_to_parser(protocol, whole);
+}
+
+// Moves the scan past one byte of the grammar: IAC and a command, IAC SB and an option up to
+// IAC SE, where IAC IAC is a 255 of the body and IAC followed by anything else cuts the
+// subnegotiation short (it is not taken in) and begins a command.
+void scan_byte(TelnetProtocol& protocol, std::uint8_t byte) {
   using Scan = TelnetProtocol::Scan;
   switch (protocol.scan) {
     case Scan::data:
@@ -107,17 +142,24 @@ std::uint8_t scan_byte(TelnetProtocol& protocol, std::uint8_t byte) {
       }
       break;
     case Scan::subnegotiation:
-      if (byte == TELNET_IAC) protocol.scan = Scan::subnegotiation_command;
+      if (byte == TELNET_IAC) {
+        protocol.scan = Scan::subnegotiation_command;
+      } else {
+        keep_subnegotiation_byte(protocol, byte);
+      }
       break;
     case Scan::subnegotiation_command:
       if (byte == TELNET_SE) {
         protocol.scan = Scan::data;
+        end_subnegotiation(protocol);
         break;
       }
       if (byte == TELNET_IAC) {
         protocol.scan = Scan::subnegotiation;
+        keep_subnegotiation_byte(protocol, byte);
         break;
       }
+      protocol.subnegotiation.clear();
       [[fallthrough]];
     case Scan::command:
       if (byte == TELNET_IAC) {  // IAC IAC: a 255 keystroke byte
@@ -128,20 +170,25 @@ std::uint8_t scan_byte(TelnetProtocol& protocol, std::uint8_t byte) {
         protocol.scan = Scan::option;
       } else if (byte == TELNET_SB) {
         protocol.scan = Scan::subnegotiation_option;
-      } else {
+      } else {  // NOP, GA and the like: nothing to do
         protocol.scan = Scan::data;
       }
       break;
-    case Scan::option:
-      take_answer(protocol, protocol.scanned_command, byte);
+    case Scan::option: {
       protocol.scan = Scan::data;
+      take_answer(protocol, protocol.scanned_command, byte);
+      const char whole[] = {static_cast<char>(TELNET_IAC),
+                            static_cast<char>(protocol.scanned_command), static_cast<char>(byte)};
+      hand_to_parser(protocol, std::string_view(whole, sizeof whole));
       break;
+    }
     case Scan::subnegotiation_option:  // any byte, 255 included, names the option
       protocol.scan = Scan::subnegotiation;
-      if (byte == kCompress2) return kIgnoredOption;
+      protocol.subnegotiation_option = byte;
+      protocol.subnegotiation_dropped = !taken_in(byte);
+      protocol.subnegotiation.clear();
       break;
   }
-  return byte;
 }
 
 void on_event(telnet_t*, telnet_event_t* event, void* user_data) {
@@ -178,11 +225,7 @@ void telnet_open(TelnetProtocol& protocol) {
 }
 
 void telnet_receive(TelnetProtocol& protocol, std::span<const std::uint8_t> bytes) {
-  // A byte at a time, so that what libtelnet reports is seen with the scan at that same byte.
-  for (const std::uint8_t byte : bytes) {
-    const char given = static_cast<char>(scan_byte(protocol, byte));
-    telnet_recv(protocol.parser.get(), &given, 1);
-  }
+  for (const std::uint8_t byte : bytes) scan_byte(protocol, byte);
 }
 
 void telnet_send_show(TelnetProtocol& protocol, std::string_view bytes) {

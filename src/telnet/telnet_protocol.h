@@ -51,9 +51,9 @@ struct TelnetProtocol {
 
   // Reading state kept between reads.
   bool after_carriage_return = false;  // a NUL or LF that follows is part of the same Enter
-  // Where the caller's bytes stand in the protocol's grammar, followed here byte by byte beside
-  // libtelnet, which reports an option the caller agrees to but not one it refuses, and whose
-  // data is not always the stream's (see telnet_protocol.cpp).
+  // Where the caller's bytes stand in the protocol's grammar. This scan is the one reader of the
+  // stream: it takes the keys and the answers, and hands libtelnet only a whole negotiation or a
+  // whole window size or terminal type, one at a time (see telnet_protocol.cpp).
   enum class Scan : std::uint8_t {
     data,
     command,                 // after IAC
@@ -63,7 +63,10 @@ struct TelnetProtocol {
     subnegotiation_command,  // after an IAC in the body
   };
   Scan scan = Scan::data;
-  std::uint8_t scanned_command = 0;  // WILL, WONT, DO or DONT awaiting its option
+  std::uint8_t scanned_command = 0;        // WILL, WONT, DO or DONT awaiting its option
+  std::uint8_t subnegotiation_option = 0;  // the option of the subnegotiation being read
+  bool subnegotiation_dropped = false;     // of an option not taken in, or too long
+  std::string subnegotiation;              // its body so far, 255s no longer doubled
 };
 
 // Queues the offers made at connect: WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY, DO BINARY,
