@@ -77,8 +77,9 @@ bool reach(PtySession& session, Phase phase) {
          });
 }
 
-// The terminal is given back, then the program ends by the very signal; after a hang-up the
-// terminal is gone and not a byte more is written, though the modes are still put back.
+// The terminal is given back, then the program ends by the very signal. A hang-up sent from
+// outside to a terminal still there is no different: the cursor is shown again, the modes as
+// found.
 TEST_P(SignalFromOutside, GivesTheTerminalBackThenEndsByThatSignal) {
   const SignalCase& c = GetParam();
   testing::ShowDirectory show;
@@ -90,19 +91,13 @@ TEST_P(SignalFromOutside, GivesTheTerminalBackThenEndsByThatSignal) {
   // Held still while the signal is sent, so that what it wrote before is told from what after.
   session.signal(SIGSTOP);
   ASSERT_TRUE(session.wait_until_stopped());
-  const std::size_t written_before = session.output().size();
   session.signal(c.signal_number);
   session.signal(SIGCONT);
   const testing::ExitResult result = session.wait_for_exit();
 
   EXPECT_FALSE(result.exited);
   EXPECT_EQ(result.status, c.signal_number);
-  if (c.signal_number == SIGHUP) {
-    EXPECT_TRUE(testing::same_modes(session.modes(), session.modes_before()));
-    EXPECT_EQ(session.output().substr(written_before), "");
-  } else {
-    EXPECT_EQ(testing::not_given_back(session), "");
-  }
+  EXPECT_EQ(testing::not_given_back(session), "");
   EXPECT_EQ(testing::stray_control_byte(session.output()), "");
 }
 
@@ -127,10 +122,19 @@ INSTANTIATE_TEST_SUITE_P(SignalsAndPhases, SignalFromOutside,
                                                                       : "_at_the_prompt");
                          });
 
-// Stopped as Ctrl+Z in a shell stops it, the program gives the terminal back first; continued,
-// it takes the terminal over again, draws the whole page anew over whatever the terminal shows
-// by then, and plays on to its end.
-TEST(ShowEndToEnd, StoppedMidMarqueeGivesTheTerminalBackAndContinuedRedrawsAndPlaysOn) {
+struct StopCase {
+  int signal_number;
+  const char* name;
+  friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
+
+// Stopped as Ctrl+Z in a shell stops it, or by a stop signal sent from outside, the program
+// gives the terminal back first and stops by that signal; continued, as `fg` does, it takes the
+// terminal over again, draws the whole page anew over whatever the terminal shows by then, and
+// plays on to its end, Enter answering the prompt.
+TEST_P(StopSignal, MidMarqueeGivesTheTerminalBackAndContinuedRedrawsAndPlaysOn) {
   testing::ShowDirectory show;
   testing::PtyOptions options = testing::in_directory(show.path());
   options.under_job_control = true;
@@ -141,7 +145,7 @@ TEST(ShowEndToEnd, StoppedMidMarqueeGivesTheTerminalBackAndContinuedRedrawsAndPl
   };
   ASSERT_TRUE(session.wait_for(shows_the_marquee));
 
-  session.signal(SIGTSTP);
+  session.signal(GetParam().signal_number);
   ASSERT_TRUE(session.wait_until_stopped());
   EXPECT_EQ(testing::not_given_back(session), "");
 
@@ -159,6 +163,14 @@ TEST(ShowEndToEnd, StoppedMidMarqueeGivesTheTerminalBackAndContinuedRedrawsAndPl
   testing::expect_credits_and_normal_end(session);
   EXPECT_EQ(testing::stray_control_byte(session.output()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, StopSignal,
+                         ::testing::Values(StopCase{SIGTSTP, "SIGTSTP"},
+                                           StopCase{SIGTTIN, "SIGTTIN"},
+                                           StopCase{SIGTTOU, "SIGTTOU"}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The terminal's far end closed mid-show, as a closed window or a dropped SSH link does: the
 // program ends, neither hanging nor spinning on the dead terminal. The terminal's modes cannot

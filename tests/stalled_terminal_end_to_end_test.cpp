@@ -8,9 +8,11 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "support/process_probe.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
 #include "support/show_ending.h"
@@ -35,6 +37,10 @@ struct StalledSignal {
 
 class SignalWhileTheTerminalTakesNothing : public ::testing::TestWithParam<StalledSignal> {};
 
+// Ten times the give-back's bound of 200 ms: a program that waits on a terminal taking nothing
+// for seconds fails the wait, one slowed by a loaded machine does not.
+constexpr std::chrono::seconds kWellPastTheGiveBackBound{2};
+
 // One signal ends the program at once, by that signal. The bytes that would give the terminal
 // back are not taken either, so they are given up after a short while; the keyboard's modes are
 // restored all the same.
@@ -46,7 +52,7 @@ TEST_P(SignalWhileTheTerminalTakesNothing, OneSignalEndsTheProgramWithTheKeyboar
 
   const auto sent = std::chrono::steady_clock::now();
   session.signal(GetParam().signal_number);
-  EXPECT_TRUE(session.ended_within(testing::kGenerousTimeout));
+  EXPECT_TRUE(session.ended_within(kWellPastTheGiveBackBound));
   const auto took = std::chrono::steady_clock::now() - sent;
   const testing::ExitResult result = session.wait_for_exit();
   EXPECT_FALSE(result.exited);
@@ -66,22 +72,25 @@ INSTANTIATE_TEST_SUITE_P(TerminationSignals, SignalWhileTheTerminalTakesNothing,
                            return std::string(info.param.name);
                          });
 
-// A stop and, a moment later, a continue while the terminal takes nothing: the program stops at
-// once or not at all, never later for good, and once the terminal reads again the show plays on
-// to the credits.
-TEST(StalledTerminal, StopAndContinueWhileItTakesNothingThenTheShowPlaysOn) {
+// A stop and at once a continue while the terminal takes nothing: the continue comes while the
+// program is still giving the terminal back for the stop (or before it has begun to), so the
+// stop is never carried out, and once the terminal reads again the show plays on to the
+// credits. Should the program stop after the continue, nothing would ever continue it again.
+TEST(StalledTerminal, StopAndAtOnceContinueWhileItTakesNothingThenTheShowPlaysOn) {
   testing::ShowDirectory show;
   testing::PtyOptions options = stalled_from_the_start(show.path());
   options.under_job_control = true;
   PtySession session(options);
   ASSERT_TRUE(session.wait_until_output_stalled());
+  const pid_t program = session.program_pid();
   session.signal(SIGTSTP);
-  // Time for the stop request to be handled: a continue sent while it is still undelivered
-  // would only make the system drop it.
-  session.keep_reading_for(std::chrono::milliseconds(300));
+  // A continue sent while the stop is still undelivered would only make the system drop the
+  // stop: the continue follows the moment the program has taken it.
+  const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
+  while (testing::signal_pending(program, SIGTSTP) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
   session.signal(SIGCONT);
-  session.keep_reading_for(std::chrono::milliseconds(300));
-  // Should the program have stopped after the continue, nothing would ever continue it again.
   session.resume_output();
   session.type("\r");
   testing::expect_credits_and_normal_end(session);

@@ -169,6 +169,28 @@ TEST(TelnetEndToEnd, CallerWhoHangsUpMidMarqueeEndsTheCall) {
   expect_call_ended(served, call, 1);
 }
 
+// A call has no terminal to give back: a stop signal sent to it from outside is ignored, and the
+// call plays on to its end instead of freezing the caller's screen.
+TEST(TelnetEndToEnd, StopSignalsFromOutsideLeaveTheCallPlayingOn) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{});
+  ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
+  const pid_t call = the_call(served);
+  for (const int stop : {SIGTTIN, SIGTTOU, SIGTSTP}) {
+    ASSERT_EQ(kill(call, stop), 0);
+    caller.pump(std::chrono::milliseconds(0));
+  }
+  // The marquee moves on: a frame other than the one on the screen now.
+  const std::string frame = caller.screen().text_at(19, 17, 47);
+  ASSERT_TRUE(caller.wait_for([&frame](const EmulatedTerminal& screen) {
+    return shows_marquee(screen) && screen.text_at(19, 17, 47) != frame;
+  })) << caller.screen().text();
+  caller.type("\r");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  expect_call_ended(served, call, 0);
+}
+
 TEST(TelnetEndToEnd, CallerWhoNeverReadsIsGoneAfterTheStallLimit) {
   testing::ShowDirectory show;
   ServedShow served(show.path());

@@ -147,6 +147,7 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
   host.idle.seconds = idle_seconds;
   host.started = host.clock.now();
   install_signal_handlers();
+  ignore_stop_signals();  // no terminal to give back: a stop would only freeze the call
   setsockopt(output_fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
   host.record.peer = peer_of(input_fd);
   // Keys typed before the terminal is known are read as a BBS terminal's, the board default.
@@ -225,9 +226,8 @@ HostEvent TelnetHost::service(int cursor_row, int cursor_column) {
   }
   if (idle.expired) give_back(cursor_row, cursor_column);
   if (gone || idle.expired) return HostEvent{HostEvent::Kind::gone};
-  // Window sizes come by telnet; the program has no terminal of its own to stop.
+  // Window sizes come by telnet; a SIGWINCH is not the caller's.
   take_resize_request();
-  take_stop_request();
   if (!protocol.size_changed) return HostEvent{};
   protocol.size_changed = false;
   shown.rows = protocol.rows;

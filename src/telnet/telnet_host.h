@@ -84,9 +84,9 @@ struct TelnetHost final : Host {
   void note(std::string_view line) override;
 };
 
-// Takes the call over: the signal handlers, the offers, the wait of at most kNegotiationWait for
-// the answers (keys typed meanwhile are kept), then the size from them and the terminal's
-// profile from its type, with `charset`, when given, for its character set.
+// Takes the call over: the signal handlers (the stop signals ignored), the offers, the wait of at
+// most kNegotiationWait for the answers (keys typed meanwhile are kept), then the size from them
+// and the terminal's profile from its type, with `charset`, when given, for its character set.
 void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
                       std::optional<CharacterSet> charset);
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -150,8 +149,9 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
 void HostTerminal::give_back(int cursor_row, int cursor_column) {
   if (!taken_over || given_back) return;
   given_back = true;
-  // After a hang-up the terminal is gone: nothing may be written to it.
-  if (pending_termination_signal() != SIGHUP && !output.gone) {
+  // Written after a hang-up too: the terminal may still be there, and where it is gone the
+  // write fails at once.
+  if (!output.gone) {
     queue_output(output, give_back_sequence(cursor_row, cursor_column), clock.now());
     give_back_cut_short = !drain_within(output, clock, kGiveBackBound) && !output.gone;
   }

@@ -59,8 +59,8 @@ struct HostTerminal final : Host {
   HostEvent service(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown in its
   // default shape at the given place, metaSendsEscape as the user had it), all within
-  // kGiveBackBound; then the keyboard's modes restored, in every case. After a hang-up nothing
-  // is written.
+  // kGiveBackBound; then the keyboard's modes restored, in every case. After a hang-up too: a
+  // terminal still there takes it, one gone fails the write at once.
   void give_back(int cursor_row, int cursor_column) override;
   // On standard error, after the program's name, when that is a terminal or a regular file (a
   // person reads it, or it is kept as a log), never into a pipe or a socket that may carry

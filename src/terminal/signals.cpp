@@ -13,11 +13,19 @@ namespace {
 // Written by the handlers, read by the program: the only state a handler may touch.
 volatile std::sig_atomic_t termination_signal = 0;
 volatile std::sig_atomic_t resize_requested = 0;
+// The stop signal (SIGTSTP, SIGTTIN or SIGTTOU) not yet acted on, or 0.
 volatile std::sig_atomic_t stop_requested = 0;
-volatile std::sig_atomic_t continues = 0;  // how many continues have arrived, as it wraps
+// Set by a continue, cleared by a stop: whether the process has been continued since the last
+// stop signal, so a stop the program is still giving the terminal back for is not carried out.
+volatile std::sig_atomic_t continued_since_stop = 0;
 
-// The continues counted when the program last took a stop request.
-std::sig_atomic_t continues_at_stop_request = 0;
+// The stop signal the program took last: the one it stops by, so the shell reports that very
+// stop ("Stopped (tty input)" for SIGTTIN, say).
+int stop_taken = SIGTSTP;
+
+// The signals that ask the program to stop. Each one's handler and the continue's hold the
+// others back, so neither may land inside the other.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // A pipe each handler writes a byte to, so that a wait that watches its reading end wakes for a
 // signal that arrived before the wait began, not only for one that interrupts it.
@@ -64,13 +72,14 @@ void on_resize(int) {
   resize_requested = 1;
   note_arrival();
 }
-void on_stop(int) {
-  stop_requested = 1;
+void on_stop(int signal_number) {
+  stop_requested = signal_number;
+  continued_since_stop = 0;
   note_arrival();
 }
 void on_continue(int) {
   stop_requested = 0;
-  continues = continues + 1;
+  continued_since_stop = 1;
   note_arrival();
 }
 
@@ -78,8 +87,8 @@ void install(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // The stop and the continue are handled as one pair: neither may land inside the other.
-  sigaddset(&action.sa_mask, SIGTSTP);
+  // The stops and the continue are handled as one: neither may land inside the other.
+  for (const int stop : kStopSignals) sigaddset(&action.sa_mask, stop);
   sigaddset(&action.sa_mask, SIGCONT);
   action.sa_flags = 0;  // no SA_RESTART: blocking calls return EINTR and the flag is seen
   sigaction(signal_number, &action, nullptr);
@@ -93,9 +102,13 @@ void install_signal_handlers() {
   }
   for (int signal_number : terminating_signals()) install(signal_number, on_termination);
   install(SIGWINCH, on_resize);
-  install(SIGTSTP, on_stop);
+  for (const int stop : kStopSignals) install(stop, on_stop);
   install(SIGCONT, on_continue);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void ignore_stop_signals() {
+  for (const int stop : kStopSignals) std::signal(stop, SIG_IGN);
 }
 
 std::span<const int> termination_signals() {
@@ -123,9 +136,12 @@ bool take_resize_request() {
 }
 
 bool take_stop_request() {
-  if (stop_requested == 0) return false;
-  continues_at_stop_request = continues;
+  // A stop that lands between the read and the clear repeats the one taken; a continue there
+  // is still seen, by continued_since_stop.
+  const int stop = stop_requested;
+  if (stop == 0) return false;
   stop_requested = 0;
+  stop_taken = stop;
   return true;
 }
 
@@ -138,12 +154,11 @@ void stop_until_continued() {
   sigprocmask(SIG_BLOCK, &continue_only, &before);
   sigset_t waiting;
   sigpending(&waiting);
-  const bool continued_already =
-      continues != continues_at_stop_request || sigismember(&waiting, SIGCONT) == 1;
+  const bool continued_already = continued_since_stop != 0 || sigismember(&waiting, SIGCONT) == 1;
   if (!continued_already) {
-    std::signal(SIGTSTP, SIG_DFL);
-    std::raise(SIGTSTP);
-    install(SIGTSTP, on_stop);
+    std::signal(stop_taken, SIG_DFL);
+    std::raise(stop_taken);
+    install(stop_taken, on_stop);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }

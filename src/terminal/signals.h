@@ -9,10 +9,15 @@ namespace bbs {
 // Installs the handlers (without SA_RESTART, so a blocking call wakes) for every signal that
 // would otherwise end the process from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ and the rest, the real-time signals
-// included), for SIGWINCH, SIGTSTP and SIGCONT, and ignores SIGPIPE. Signals that report a
+// included), for SIGWINCH, the stop signals (SIGTSTP, SIGTTIN, SIGTTOU) and SIGCONT, and
+// ignores SIGPIPE. Signals that report a
 // fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) keep
 // their default action.
 void install_signal_handlers();
+
+// Ignores the stop signals, for a program with no terminal to give back before it stops: a
+// caller's connection, whose call must not freeze. SIGSTOP alone cannot be ignored.
+void ignore_stop_signals();
 
 // The signals install_signal_handlers() takes as a request to end the program.
 std::span<const int> termination_signals();
@@ -28,13 +33,14 @@ int pending_termination_signal();
 
 // True once for each window-size change received since the last call.
 bool take_resize_request();
-// True once for a stop request (SIGTSTP) not yet acted on. A continue (SIGCONT) that arrives
-// before the program acts on the stop cancels it: the program is running, so it goes on.
+// True once for a stop request (SIGTSTP, SIGTTIN or SIGTTOU) not yet acted on. A continue
+// (SIGCONT) that arrives before the program acts on the stop cancels it: the program is
+// running, so it goes on.
 bool take_stop_request();
 
-// Stops the process (as Ctrl+Z in a shell would) and returns once it is continued; returns at
-// once if a continue has come since the stop request was taken (while the terminal was being
-// given back), so a continue is never spent before the stop it answers.
+// Stops the process by the stop signal taken last (as Ctrl+Z in a shell would) and returns
+// once it is continued; returns at once if a continue has come since that stop signal (while
+// the terminal was being given back), so a continue is never spent before the stop it answers.
 void stop_until_continued();
 
 }  // namespace bbs

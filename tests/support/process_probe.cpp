@@ -51,4 +51,17 @@ long long bytes_read_by(pid_t pid) {
   return -1;
 }
 
+bool signal_pending(pid_t pid, int signal_number) {
+  // "SigPnd:" for the thread, "ShdPnd:" for the process, each a mask in hex, bit n - 1 for
+  // signal n.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+    const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    if (((mask >> (signal_number - 1)) & 1ULL) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace bbs::testing

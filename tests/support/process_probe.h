@@ -20,6 +20,10 @@ BlockedCall system_call_blocked_in(pid_t pid);
 // descriptors that has a time limit (ppoll with a timeout, poll with one other than -1).
 bool is_timed_sleep(const BlockedCall& call);
 
+// Whether `signal_number` has been sent to `pid` and not yet taken by it (its handler not yet
+// run, its action not yet done), as /proc/<pid>/status shows.
+bool signal_pending(pid_t pid, int signal_number);
+
 // The bytes `pid` has read so far by any read call (rchar in /proc/<pid>/io), or -1.
 long long bytes_read_by(pid_t pid);
 

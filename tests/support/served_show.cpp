@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,11 @@ bool ServedShow::start(const std::filesystem::path& working_directory,
   manager_ = fork();
   if (manager_ < 0) throw std::runtime_error("fork failed");
   if (manager_ == 0) {
+    // A process group of its own, whose parent (the test) is in another group of the same
+    // session: a stop signal sent to a call then stops it, as under a manager started from a
+    // shell, instead of being discarded as one to an orphaned group is. Ended with the test.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);

@@ -12,7 +12,7 @@ class InstalledSignalHandlers {
  public:
   InstalledSignalHandlers() {
     for (const int signal_number : termination_signals()) signals_.push_back(signal_number);
-    signals_.insert(signals_.end(), {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE});
+    signals_.insert(signals_.end(), {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGPIPE});
     saved_.resize(signals_.size());
     for (std::size_t i = 0; i < signals_.size(); ++i) sigaction(signals_[i], nullptr, &saved_[i]);
     install_signal_handlers();
