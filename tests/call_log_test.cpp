@@ -24,9 +24,9 @@ TEST(CallLog, WhatTheCallerNamedCannotWriteIntoTheLog) {
   const Case cases[] = {
       {"", "(none)"},
       {"XTERM-256COLOR", "XTERM-256COLOR"},
-      {"ansi\r\nfake line\x1b[2J"s, "ansi\\x0D\\x0Afake\\x20line\\x1B[2J"},
-      {"a\\b\0c"s, "a\\x5Cb\\x00c"},
-      {"\xff\xfe", "\\xFF\\xFE"},
+      {"ansi\r\nfake line\x1b[2J"s, "ansi\\x0d\\x0afake\\x20line\\x1b[2J"},
+      {"a\\b\0c"s, "a\\x5cb\\x00c"},
+      {"\xff\xfe", "\\xff\\xfe"},
       {std::string(50, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
   };
   for (const Case& c : cases) {

@@ -97,12 +97,15 @@ TEST(StalledTerminal, StopAndAtOnceContinueWhileItTakesNothingThenTheShowPlaysOn
 }
 
 // Another program sharing the terminal's open file has made it non-blocking, and the terminal
-// lags 2 s behind: the program waits for room, as for any terminal slow to read, and plays the
-// whole show, giving the terminal back with its cursor shown.
+// lags 2 s behind, then reads only while the program waits for it, so every update after a pause
+// meets a full pipe: the program waits for room, as for any terminal slow to read (a write that
+// finds no room is no terminal gone), and plays the whole show, giving the terminal back with
+// its cursor shown.
 TEST(StalledTerminal, ANonBlockingTerminalThatLagsIsWaitedFor) {
   testing::ShowDirectory show;
   testing::PtyOptions options = stalled_from_the_start(show.path());
   options.output_non_blocking = true;
+  options.output_read_only_when_waited_for = true;
   PtySession session(options);
   ASSERT_TRUE(session.wait_until_output_stalled());
   session.keep_reading_for(std::chrono::seconds(2));

@@ -7,25 +7,17 @@
 
 #include <cstdio>
 
+#include "terminal/printable_text.h"
+
 namespace bbs {
 namespace {
 
 constexpr std::size_t kLongestTerminalType = 40;
 
-// `text` with every byte but printable ASCII as \xHH, cut at `longest` bytes.
-std::string printable(std::string_view text, std::size_t longest = kLongestTerminalType) {
-  std::string shown;
-  for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte > 0x20 && byte < 0x7F && byte != '\\') {
-      shown += static_cast<char>(byte);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    }
-  }
-  if (text.size() > longest) shown += "...";
+// The terminal type as the line shows it: printable, cut at kLongestTerminalType bytes.
+std::string shown_terminal_type(std::string_view type) {
+  std::string shown = printable_text(type.substr(0, kLongestTerminalType), kInALogField);
+  if (type.size() > kLongestTerminalType) shown += "...";
   return shown;
 }
 
@@ -39,7 +31,7 @@ std::string call_log_line(const CallRecord& record) {
   std::string line = "call from ";
   line += record.peer.empty() ? "unknown" : record.peer;
   line += ", terminal ";
-  line += record.terminal_type.empty() ? "(none)" : printable(record.terminal_type);
+  line += record.terminal_type.empty() ? "(none)" : shown_terminal_type(record.terminal_type);
   line += ", " + std::to_string(record.columns) + "x" + std::to_string(record.rows);
   line += ", " + record.ending;
   line += ", ";
@@ -68,15 +60,8 @@ std::string peer_of(int fd) {
 }
 
 void log_note(std::string_view line) {
-  // Blanks stay blanks in a note; only the bytes that could act on a log reader's terminal go.
-  std::string shown;
-  for (const char c : line) {
-    if (c == ' ') {
-      shown += c;
-    } else {
-      shown += printable(std::string_view(&c, 1), 1);
-    }
-  }
+  // Only the bytes that could act on a log reader's terminal are escaped.
+  const std::string shown = printable_text(line, kInTheLog);
   openlog("bbs-ad", LOG_PID, LOG_DAEMON);
   syslog(LOG_WARNING, "%s", shown.c_str());
   closelog();

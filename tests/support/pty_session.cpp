@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -21,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/process_probe.h"
 #include "support/terminal_bytes.h"
 
 namespace bbs::testing {
@@ -249,6 +251,7 @@ PtySession::PtySession(const PtyOptions& options)
     screen_pipe_ = screen_pipe[0];
     fcntl(screen_pipe_, F_SETFL, fcntl(screen_pipe_, F_GETFL) | O_NONBLOCK);
     screen_pipe_read_ = !options.output_stalled_at_start;
+    screen_pipe_read_when_waited_for_ = options.output_read_only_when_waited_for;
   }
   program_ = child_;
   if (options.under_job_control) {
@@ -365,7 +368,20 @@ void PtySession::resize(int rows, int columns) {
   screen_.resize(rows, columns);
 }
 
+// The program is blocked in its one wait with its output watched: the signal pipe, the keyboard
+// and the output, three descriptors.
+static bool waiting_for_room(pid_t pid) {
+  const BlockedCall call = system_call_blocked_in(pid);
+  const bool polls = call.number == SYS_ppoll
+#ifdef SYS_poll
+                     || call.number == SYS_poll
+#endif
+      ;
+  return polls && call.arguments[1] == 3;
+}
+
 void PtySession::read_screen_pipe() {
+  if (screen_pipe_read_when_waited_for_ && !has_ended() && !waiting_for_room(program_)) return;
   char buffer[65536];
   while (screen_pipe_ >= 0 && screen_pipe_read_) {
     const ssize_t n = read(screen_pipe_, buffer, sizeof buffer);

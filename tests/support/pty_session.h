@@ -45,6 +45,10 @@ struct PtyOptions {
   // With output_through_small_pipe: its open file is non-blocking, as another program sharing it
   // may have left it.
   bool output_non_blocking = false;
+  // With output_through_small_pipe: once output is resumed, the pipe is read only while the
+  // program waits for room in it (or has ended), as a terminal that lags far behind: each update
+  // after a pause then meets a pipe already full.
+  bool output_read_only_when_waited_for = false;
   // Runs the program as a job-control shell does: the terminal's session is led by a shell
   // process that starts the program in a process group of its own, makes that group the
   // terminal's foreground group and waits for it, seeing it stop. Only then can a stop signal
@@ -163,6 +167,7 @@ class PtySession {
   int output_pipe_ = -1;          // the reading end of a piped standard output, until closed
   int screen_pipe_ = -1;          // the reading end of output_through_small_pipe
   bool screen_pipe_read_ = true;  // the test reads it now
+  bool screen_pipe_read_when_waited_for_ = false;
   std::size_t output_share_ = 0;
   std::string piped_output_;
   int error_pipe_ = -1;  // the reading end of a piped standard error, until the program ends
