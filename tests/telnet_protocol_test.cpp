@@ -212,7 +212,7 @@ TEST(TelnetProtocol, OnlyWholeSizesAndTerminalTypesAreTakenInAndNothingElseStops
   };
   for (const SubnegotiationCase& c : cases) {
     in_every_way_of_reading(c.received, [&](TelnetProtocol& protocol, const std::string& how) {
-      protocol.to_send.erase(0, 18);  // the six offers
+      protocol.to_send.erase(0, 6 * 3);  // the six offers
       EXPECT_EQ(protocol.to_send, c.answers) << c.what << ", " << how;
       EXPECT_EQ(protocol.columns, c.columns) << c.what << ", " << how;
       EXPECT_EQ(protocol.rows, c.rows) << c.what << ", " << how;

@@ -98,8 +98,8 @@ bool taken_in(std::uint8_t option) {
 }
 
 // Gives libtelnet one whole negotiation or subnegotiation the scan has read. It is handed
-// nothing else, so it is back in its data state after each and never reads a byte on its own:
-// no data, no cut-short or oversized subnegotiation, no command it would answer without need.
+// nothing else (no data, no other command, no subnegotiation cut short or too long), so it is
+// back in its data state after each and never decides on its own what a byte is.
 void hand_to_parser(TelnetProtocol& protocol, std::string_view whole) {
   telnet_recv(protocol.parser.get(), whole.data(), whole.size());
 }

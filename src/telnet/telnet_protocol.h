@@ -16,7 +16,7 @@ struct telnet_t;
 namespace bbs {
 
 // The longest subnegotiation taken in: a terminal type (at most 40 characters by its RFC) or a
-// window size fits many times over. A longer one is dropped whole.
+// window size fits many times over. A longer one is dropped whole, as is one a command cuts short.
 inline constexpr std::size_t kMaxSubnegotiation = 128;
 
 // The size a caller has without a window size (or with 0 for a dimension, "not known").
