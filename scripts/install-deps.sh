@@ -2,7 +2,8 @@
 # Installs the Debian packages a purpose needs, and only those that are missing.
 #   scripts/install-deps.sh run    compiler, build tools and libtelnet
 #   scripts/install-deps.sh test   the above, GoogleTest, the terminal emulator library, the
-#                                  telnet client and systemd-socket-activate (package systemd)
+#                                  telnet client, and systemd-socket-activate and systemd-analyze
+#                                  (package systemd)
 #   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
 #                                  and the terminal emulator library

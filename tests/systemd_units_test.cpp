@@ -1,0 +1,99 @@
+// The systemd units of contrib/, read by systemd's own checker without a running manager: both
+// load without a complaint, and the call's service is confined to the "OK" band or better, at the
+// exposure level README.md states.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace bbs {
+namespace {
+
+const std::filesystem::path kSource = BBS_AD_SOURCE_DIR;
+const std::filesystem::path kService = kSource / "contrib" / "bbs-ad@.service";
+const std::filesystem::path kSocket = kSource / "contrib" / "bbs-ad.socket";
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Finished {
+  int status = -1;  // the exit status, or -1 if it did not exit
+  std::string output;
+  std::string errors;
+};
+
+// Runs `command` (found on PATH), its standard output and error kept apart.
+Finished run(std::vector<std::string> command, const testing::TempDir& scratch) {
+  const std::filesystem::path output = scratch.path() / "stdout";
+  const std::filesystem::path errors = scratch.path() / "stderr";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  Finished finished;
+  const int spawned = posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return finished;
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+    finished.status = WEXITSTATUS(status);
+  finished.output = read_file(output);
+  finished.errors = read_file(errors);
+  return finished;
+}
+
+// The checker makes sure ExecStart names a program that is there: it reads a copy of both units
+// whose service starts the program just built.
+TEST(SystemdUnits, VerifyAcceptsTheSocketAndTheServiceWithoutAComplaint) {
+  testing::TempDir scratch;
+  const std::string service = read_file(kService);
+  const std::string installed = "ExecStart=/usr/local/bin/bbs-ad ";
+  const std::size_t at = service.find(installed);
+  ASSERT_NE(at, std::string::npos) << "the service starts /usr/local/bin/bbs-ad";
+  std::string built = service;
+  built.replace(at, installed.size(), "ExecStart=" + std::string(BBS_AD_BINARY) + " ");
+  const std::filesystem::path service_copy = scratch.write("bbs-ad@.service", built);
+  const std::filesystem::path socket_copy = scratch.write("bbs-ad.socket", read_file(kSocket));
+
+  const Finished verify =
+      run({"systemd-analyze", "verify", socket_copy.string(), service_copy.string()}, scratch);
+  EXPECT_EQ(verify.status, 0) << verify.errors;
+  EXPECT_EQ(verify.output + verify.errors, "") << "every line is a setting it takes";
+}
+
+TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheReadmeStates) {
+  testing::TempDir scratch;
+  const Finished security =
+      run({"systemd-analyze", "security", "--offline=true", kService.string()}, scratch);
+  ASSERT_EQ(security.status, 0) << security.errors;
+  EXPECT_EQ(security.errors, "") << "every line is a setting it takes";
+
+  std::smatch overall;
+  const std::regex level(R"(Overall exposure level for bbs-ad@\S*: (\d+\.\d) ([A-Z]+))");
+  ASSERT_TRUE(std::regex_search(security.output, overall, level)) << security.output;
+  const std::string figure = overall[1].str();
+  EXPECT_LE(std::stod(figure), 1.9) << "the \"OK\" band or better\n" << security.output;
+  const std::string stated = "rates it " + figure + ", \"" + overall[2].str() + "\"";
+  EXPECT_NE(read_file(kSource / "README.md").find(stated), std::string::npos)
+      << "README.md says: " << stated;
+}
+
+}  // namespace
+}  // namespace bbs
