@@ -7,6 +7,7 @@
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
 #include "terminal/screen_output.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs::fuzz {
 namespace {
@@ -96,8 +97,8 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
            std::to_string(terminal.cursor_column()) + ", not row " + std::to_string(row) +
            " column " + std::to_string(column);
   }
-  // A BBS terminal is sent no cursor shape.
-  if (profile.family == TerminalFamily::xterm &&
+  // A family without cursor shapes is sent none.
+  if (capabilities_of(profile.family).cursor_shapes &&
       terminal.cursor_shape() != testing::vterm_cursor_shape(request.cursor_shape)) {
     return "the cursor has shape " + std::to_string(terminal.cursor_shape());
   }
@@ -127,11 +128,9 @@ std::string describe_size(const TerminalShown& shown) {
 }
 
 std::string describe_profile(const TerminalProfile& profile) {
-  if (profile.family == TerminalFamily::ansi_bbs) {
-    return profile.characters == CharacterSet::cp437 ? "a BBS terminal in code page 437"
-                                                     : "a BBS terminal in UTF-8";
-  }
-  return "colour mode " + std::to_string(static_cast<int>(profile.colours));
+  return std::string(capabilities_of(profile.family).name) + " family, character set " +
+         std::to_string(static_cast<int>(profile.characters)) + ", colour mode " +
+         std::to_string(static_cast<int>(profile.colours));
 }
 
 // The updates the input describes, on a terminal of `profile`.
@@ -227,16 +226,20 @@ std::string screen_output_failure(std::span<const std::uint8_t> input) {
   constexpr std::array<ColourMode, 3> kModes = {ColourMode::ansi16, ColourMode::palette256,
                                                 ColourMode::truecolor};
   const std::uint8_t choice = input.empty() ? 0 : input[0];
-  if (std::string failure = failure_on(input, TerminalProfile{.colours = kModes[choice % 3]});
-      !failure.empty()) {
-    return failure;
+  // The same changes on a terminal of every family: in the colour mode chosen where the family
+  // takes one, mostly in the family's own character set, for some inputs in the other.
+  for (const FamilyCapabilities& family : terminal_families()) {
+    TerminalProfile profile{
+        .family = family.family,
+        .characters = family.characters,
+        .colours = family.colour_modes ? kModes[choice % 3] : ColourMode::ansi16};
+    if (choice / 3 % 4 == 3) {
+      profile.characters =
+          family.characters == CharacterSet::utf8 ? CharacterSet::cp437 : CharacterSet::utf8;
+    }
+    if (std::string failure = failure_on(input, profile); !failure.empty()) return failure;
   }
-  // The same changes on a BBS terminal, mostly in code page 437.
-  const TerminalProfile bbs{
-      .family = TerminalFamily::ansi_bbs,
-      .characters = choice / 3 % 4 == 3 ? CharacterSet::utf8 : CharacterSet::cp437,
-  };
-  return failure_on(input, bbs);
+  return {};
 }
 
 }  // namespace bbs::fuzz

@@ -219,8 +219,6 @@ TEST(BbsTerminalOutput, PenChangesUseBoldForBrightAndResetToEndIt) {
 // autowrap on again. xterm's family keeps its own sequences.
 TEST(BbsTerminalOutput, TakeOverAndGiveBack) {
   EXPECT_EQ(take_over_sequence(TerminalFamily::ansi_bbs), "\x1b[?7l");
-  EXPECT_EQ(take_over_sequence(TerminalFamily::xterm), kTakeOverSequence);
-  EXPECT_EQ(give_back_sequence(TerminalFamily::xterm, 19, 35), give_back_sequence(19, 35));
   const struct {
     int row, column;
     const char* bytes;

@@ -13,6 +13,7 @@
 
 #include "page/video_buffer.h"
 #include "terminal/palette.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -95,15 +96,11 @@ std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attr
 
 std::optional<std::string> changed_parts_for(const Pen& from, std::uint8_t attribute,
                                              const TerminalProfile& profile) {
-  if (profile.family == TerminalFamily::ansi_bbs) return changed_parts_bold(from, attribute);
+  if (!capabilities_of(profile.family).colour_modes) return changed_parts_bold(from, attribute);
   return changed_parts(from, attribute, profile.colours);
 }
 
 }  // namespace
-
-void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode) {
-  append_pen_change(out, from, attribute, TerminalProfile{.colours = mode});
-}
 
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
                        const TerminalProfile& profile) {

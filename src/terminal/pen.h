@@ -21,12 +21,10 @@ inline bool pen_holds(const Pen& pen, std::uint8_t attribute) {
   return pen.known && !pen.reset && pen.attribute == attribute;
 }
 
-// Appends the shortest SGR sequence that makes the pen write in `attribute` (nothing when it
-// already does): only the parts that differ, blink as 5 / 25.
-void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode);
-
-// The same for a terminal of `profile`. A BBS terminal always gets the 16 colours, whatever the
-// profile's colour mode: 30-37 and 40-47, a bright foreground as bold (1), blink as 5, and a
+// Appends the shortest SGR sequence that makes the pen of a terminal of `profile` write in
+// `attribute` (nothing when it already does): only the parts that differ, in the profile's
+// colour mode, blink as 5 / 25. A family without colour modes (its row of capabilities) always
+// gets the 16 colours as 30-37 and 40-47, a bright foreground as bold (1), blink as 5, and a
 // reset in front wherever bold or blink goes off.
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
                        const TerminalProfile& profile);

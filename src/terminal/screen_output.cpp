@@ -2,18 +2,17 @@
 // SGR changes of pen.cpp:
 //   CSI 0 m, CSI 2 J       reset the pen, erase the whole terminal (first update, after a resize)
 //   CSI ? 25 l / h         hide / show the cursor
-//   CSI 4 SP q, 2 SP q     underline / block cursor; CSI 0 SP q the user's default shape
-//   CSI ? 1036 s / h / r   metaSendsEscape saved and set at take-over, restored at give-back
-//   CSI ? 7 l / h          autowrap off / on (a BBS terminal: off at take-over, on at give-back)
+//   CSI 4 SP q, 2 SP q     underline / block cursor, where the family has cursor shapes
+// and the take-over and give-back bytes of its family's row (terminal_families.cpp).
 // Page bytes go out only as UTF-8 glyphs, or as code page 437 bytes with the control bytes
-// replaced (glyphs.h), so none of them can act as a control character. A BBS terminal is sent
-// no cursor shape and no private mode but 25 and 7.
+// replaced (glyphs.h), so none of them can act as a control character.
 #include "terminal/screen_output.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "terminal/glyphs.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -80,11 +79,6 @@ ColourMode colour_mode_from_environment(const char* colorterm, const char* term)
   return ColourMode::ansi16;
 }
 
-void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
-                   std::string& out) {
-  render_update(shown, request, TerminalProfile{.colours = mode}, out);
-}
-
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out) {
   const VideoBuffer& page = *request.page;
@@ -124,8 +118,8 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
     const int row = std::clamp(request.cursor_row, 1, rows);
     const int column = std::clamp(request.cursor_column, 1, columns);
     shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
-    // A BBS terminal has no cursor shapes: its cursor is only shown or hidden.
-    if (profile.family == TerminalFamily::xterm &&
+    // Where the family has no cursor shapes the cursor is only shown or hidden.
+    if (capabilities_of(profile.family).cursor_shapes &&
         (!shown.shape_set || shown.cursor_shape != request.cursor_shape)) {
       out += request.cursor_shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
       shown.shape_set = true;
@@ -138,24 +132,20 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   }
 }
 
-std::string give_back_sequence(int cursor_row, int cursor_column) {
-  std::string out = "\x1b[0m\x1b[0 q";
-  append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
-                     std::clamp(cursor_column, 1, kColumns));
-  out += "\x1b[?25h\x1b[?1036r";
-  return out;
+std::string_view take_over_sequence(TerminalFamily family) {
+  return capabilities_of(family).take_over;
 }
 
-std::string_view take_over_sequence(TerminalFamily family) {
-  return family == TerminalFamily::ansi_bbs ? kBbsTakeOverSequence : kTakeOverSequence;
+std::string_view take_over_again_sequence(TerminalFamily family) {
+  return capabilities_of(family).take_over_again;
 }
 
 std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column) {
-  if (family == TerminalFamily::xterm) return give_back_sequence(cursor_row, cursor_column);
-  std::string out = "\x1b[0m";
+  const FamilyCapabilities& capabilities = capabilities_of(family);
+  std::string out(capabilities.give_back_reset);
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns), family);
-  out += "\x1b[?25h\x1b[?7h";
+  out += capabilities.give_back_modes;
   return out;
 }
 

@@ -41,35 +41,15 @@ struct TerminalShown {
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out);
 
-// The same for the xterm family in UTF-8 with colours sent in `mode`.
-void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
-                   std::string& out);
-
-// The bytes that give the terminal back: default colours, the cursor in its default shape,
-// shown, at the given position (clamped to the page), and metaSendsEscape restored to the value
-// saved at take-over.
-std::string give_back_sequence(int cursor_row, int cursor_column);
-
-// Sent each time the console takes a terminal of xterm's family over: metaSendsEscape saved as
-// the user had it, then set, so that Alt keys arrive as an Esc prefix. A terminal that knows
-// neither sequence ignores both.
-inline constexpr std::string_view kTakeOverSequence = "\x1b[?1036s\x1b[?1036h";
-
-// Sent instead when a terminal of xterm's family is taken over again after a give-back it never
-// received (it took nothing in time): the value saved at the last take-over is still the user's,
-// so it is only set again.
-inline constexpr std::string_view kTakeOverAgainSequence = "\x1b[?1036h";
-
-// Sent once when the console takes a BBS terminal over: autowrap off, so that a glyph written in
-// the last column leaves the cursor there and the bottom-right cell never scrolls the screen.
-inline constexpr std::string_view kBbsTakeOverSequence = "\x1b[?7l";
-
-// The take-over bytes for a terminal of `family`: kTakeOverSequence or kBbsTakeOverSequence.
+// The bytes that take a terminal of `family` over, from its row of capabilities: at each
+// take-over, and at one after a give-back it never received (it took nothing in time).
 std::string_view take_over_sequence(TerminalFamily family);
+std::string_view take_over_again_sequence(TerminalFamily family);
 
-// The give-back bytes for a terminal of `family`: for xterm's, `give_back_sequence` above; for a
-// BBS terminal default colours (SGR 0), the cursor at the given position (clamped to the page)
-// and shown, and autowrap on again.
+// The bytes that give a terminal of `family` back: default colours (and the default cursor shape
+// where the family has shapes), the cursor at the given position (clamped to the page) and
+// shown, and the modes of the take-over as they were (xterm's metaSendsEscape restored to the
+// value saved, a BBS terminal's autowrap on).
 std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column);
 
 }  // namespace bbs
