@@ -90,7 +90,9 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
     return request.cursor_visible ? "the cursor is hidden" : "the cursor is shown";
   }
   if (!request.cursor_visible) return {};
-  const int row = std::min({request.cursor_row, kRows, terminal.rows()});
+  const int above = page_rows_above(terminal.rows(), terminal.columns());
+  const int row =
+      std::clamp(request.cursor_row - above, 1, std::min(kRows - above, terminal.rows()));
   const int column = std::min({request.cursor_column, kColumns, terminal.columns()});
   if (terminal.cursor_row() != row || terminal.cursor_column() != column) {
     return "the cursor is at row " + std::to_string(terminal.cursor_row()) + " column " +
@@ -105,21 +107,27 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
   return {};
 }
 
-// The terminal twice: fed the bytes as sent, and as a pseudo-terminal's line discipline passes
-// them on (each LF as CR LF).
+// The terminal three times: fed the bytes as sent, as a pseudo-terminal's line discipline passes
+// them on (each LF as CR LF), and as sent to a terminal that ignores autowrap off and moves to
+// the next line as soon as its last column is written.
 struct Terminals {
   EmulatedTerminal as_sent;
   EmulatedTerminal through_line_discipline;
+  EmulatedTerminal wrapping_at_once;
 
   Terminals(int rows, int columns, const TerminalProfile& profile)
-      : as_sent(rows, columns, profile), through_line_discipline(rows, columns, profile) {}
+      : as_sent(rows, columns, profile),
+        through_line_discipline(rows, columns, profile),
+        wrapping_at_once(rows, columns, profile, testing::RightMargin::wraps_at_once) {}
   void resize(int rows, int columns) {
     as_sent.resize(rows, columns);
     through_line_discipline.resize(rows, columns);
+    wrapping_at_once.resize(rows, columns);
   }
   void feed(const std::string& bytes) {
     as_sent.feed(bytes);
     through_line_discipline.feed(testing::through_line_discipline(bytes));
+    wrapping_at_once.feed(bytes);
   }
 };
 
@@ -215,6 +223,11 @@ std::string failure_on(std::span<const std::uint8_t> input, const TerminalProfil
         !failure.empty()) {
       return at + ", through the line discipline: " + failure;
     }
+    if (std::string failure = shown_failure(terminals->wrapping_at_once, request, profile);
+        !failure.empty()) {
+      return at + ", on a terminal that wraps at once: " + failure;
+    }
+    if (testing::line_drawing_left_on(out)) return at + ": G0 left as DEC Special Graphics";
     if (in.used_up()) break;
   }
   return {};

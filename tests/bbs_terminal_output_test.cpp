@@ -118,7 +118,8 @@ TEST(BbsTerminalOutput, EachCellIsOneCodePage437Byte) {
     if (byte == 0x7F || byte == 0xFF) sent = ' ';
     expected += static_cast<char>(sent);
   }
-  expected += std::string(kRows * kColumns - 256, ' ');
+  // All but the bottom-right cell, which is never written.
+  expected += std::string(kRows * kColumns - 256 - 1, ' ');
   TerminalShown shown;
   std::string out;
   render_update(shown, ScreenRequest{&page}, kBbs, out);

@@ -21,6 +21,7 @@ namespace {
 
 using testing::difference_outside_page;
 using testing::EmulatedTerminal;
+using testing::RightMargin;
 using testing::ShownCell;
 using testing::stray_byte_for;
 using testing::stray_control_byte;
@@ -136,8 +137,9 @@ std::string as_received(std::string_view out, const TerminalProfile& profile) {
 
 // What the terminal shows after a first update straight from a fresh start.
 std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int rows, int columns,
-                                              const TerminalProfile& profile) {
-  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, profile);
+                                              const TerminalProfile& profile,
+                                              std::optional<RightMargin> margin) {
+  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, profile, margin);
   terminal->feed(take_over_sequence(profile.family));
   TerminalShown shown{.rows = rows, .columns = columns};
   std::string out;
@@ -156,6 +158,7 @@ struct TerminalCase {
   TerminalProfile profile;
   int rows;
   int columns;
+  std::optional<RightMargin> margin = std::nullopt;
   friend void PrintTo(const TerminalCase& c, std::ostream* os) {
     *os << c.name << " " << c.rows << "x" << c.columns;
   }
@@ -175,7 +178,7 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
   Random random(20 + static_cast<unsigned>(c.profile.colours) * 7 + static_cast<unsigned>(c.rows) +
                 static_cast<unsigned>(c.profile.family) * 100 + (cp437 ? 200 : 0));
   VideoBuffer page = random_page(random);
-  EmulatedTerminal terminal(c.rows, c.columns, c.profile);
+  EmulatedTerminal terminal(c.rows, c.columns, c.profile, c.margin);
   scribble(terminal);
   terminal.feed(take_over_sequence(c.profile.family));
   TerminalShown shown{.rows = c.rows, .columns = c.columns};
@@ -192,10 +195,15 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
 
     ASSERT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(stray_byte_for(out, c.profile), "");
-    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile)), "");
+    ASSERT_FALSE(testing::line_drawing_left_on(out));
+    ASSERT_EQ(
+        screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile, c.margin)),
+        "");
     ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
     if (request.cursor_visible) {
-      EXPECT_EQ(terminal.cursor_row(), std::min({request.cursor_row, kRows, c.rows}));
+      const int above = page_rows_above(c.rows, c.columns);
+      EXPECT_EQ(terminal.cursor_row(),
+                std::clamp(request.cursor_row - above, 1, std::min(kRows - above, c.rows)));
       EXPECT_EQ(terminal.cursor_column(), std::min({request.cursor_column, kColumns, c.columns}));
       if (capabilities_of(c.profile.family).cursor_shapes) {
         EXPECT_EQ(terminal.cursor_shape(), testing::vterm_cursor_shape(request.cursor_shape));
@@ -212,6 +220,8 @@ const char* character_set_name(CharacterSet characters) {
       return "utf8";
     case CharacterSet::cp437:
       return "cp437";
+    case CharacterSet::dec_graphics:
+      return "dec";
   }
   return "?";
 }
@@ -241,7 +251,21 @@ std::vector<TerminalCase> terminal_cases() {
       cases.push_back({names.back().c_str(),
                        TerminalProfile{.family = family.family, .characters = other}, 25, 80});
     }
+    // Terminals that differ at the right margin, and one 24 rows high.
+    const TerminalProfile profile{.family = family.family, .characters = family.characters};
+    for (auto [margin, name] : {std::pair{RightMargin::wraps_at_once, "wraps_at_once"},
+                                {RightMargin::one_past, "one_past"}}) {
+      names.push_back(std::string(family.name) + "_" + name);
+      for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}}) {
+        cases.push_back({names.back().c_str(), profile, rows, columns, margin});
+      }
+    }
+    names.push_back(std::string(family.name) + "_24_rows");
+    cases.push_back({names.back().c_str(), profile, 24, 80});
+    cases.push_back({names.back().c_str(), profile, 24, 100});
   }
+  // The Linux console: the 16 colours with bright as bold.
+  cases.push_back({"linux", TerminalProfile{.bright_as_bold = true}, 25, 80});
   return cases;
 }
 

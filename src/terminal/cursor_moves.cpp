@@ -75,11 +75,9 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
     best = shorter(best, joined(vertical_move(from.row, row, family),
                                 horizontal_move(from.column, column, family)));
   }
-  // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
-  // whether or not the line discipline adds a CR of its own. Not in column 1 itself, on a
-  // terminal one column wide: there it leaves the cursor where it is, and some terminals then go
-  // on waiting to wrap, so only CUP is sure to end the wait.
-  if (from.known && !(from.pending_wrap && from.column == 1)) {
+  // Line feeds after a carriage return land in column 1 whether or not the line discipline adds
+  // a CR of its own. Not after the last column: there only CUP is sure of where it lands.
+  if (from.known && !from.pending_wrap) {
     const std::string across = horizontal_move(1, column, family);
     best = shorter(best, joined("\r", vertical_move(from.row, row, family), across));
     if (row > from.row) {
@@ -90,11 +88,11 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
   return there;
 }
 
-CursorPlace cursor_after_glyph(const CursorPlace& at, int columns, TerminalFamily family) {
+CursorPlace cursor_after_glyph(const CursorPlace& at, int columns) {
   CursorPlace after = at;
   if (at.column < columns) {
     ++after.column;
-  } else if (family == TerminalFamily::xterm) {
+  } else {
     after.pending_wrap = true;
   }
   return after;

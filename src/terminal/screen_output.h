@@ -15,6 +15,16 @@
 
 namespace bbs {
 
+// The shifts of G0 between ASCII and DEC Special Graphics.
+inline constexpr std::string_view kLineDrawingSet = "\x1b(0";
+inline constexpr std::string_view kAsciiSet = "\x1b(B";
+inline constexpr std::size_t kShiftBytes = 3;
+
+// How many rows of the page a terminal of this size leaves out above its first row: 1 on a
+// terminal exactly 24 rows high and at least 80 wide (it shows the page's rows 2-25, the first
+// being sky), else 0 (a terminal shows the top-left part of the page that fits).
+int page_rows_above(int rows, int columns);
+
 // Chooses the colour mode from the values of COLORTERM and TERM (either may be null).
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
 
@@ -30,14 +40,21 @@ struct TerminalShown {
   bool cursor_visible = true;  // the terminal's cursor is visible until we hide it
   bool shape_set = false;      // whether we have changed the cursor's shape
   CursorShape cursor_shape = CursorShape::underline;
+  bool line_drawing = false;  // G0 holds DEC Special Graphics (only ever within an update)
 };
+
+// Appends the bytes that write `cell` at the cursor, from a pen and a G0 set that it brings up
+// to date: the pen change, a shift where the glyph's set differs, the glyph's bytes.
+void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cell& cell,
+                       const TerminalProfile& profile);
 
 // Appends to `out` the bytes that make the terminal show `request`, and records the result in
 // `shown`. The first update (shown.valid false) erases the whole terminal and draws every cell
-// that fits on it at the top-left; later ones send only the cells that changed. Nothing is ever
-// written where it could wrap or scroll: xterm's family waits to wrap after the last column and
-// is never sent a glyph while it waits; a BBS terminal wraps at once unless its autowrap is off,
-// which its take-over sequence sees to.
+// that fits on it at the top-left (on a terminal 24 rows high, the page's rows 2-25); later ones
+// send only the cells that changed. Nothing relies on where a terminal leaves its cursor after
+// its last column (waiting to wrap, one past the margin, or on the next line at once, whatever
+// autowrap was told): the next move is CUP. The terminal's bottom-right cell is never written,
+// so that no terminal scrolls, and keeps the erase's blank. Every update ends with G0 in ASCII.
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out);
 

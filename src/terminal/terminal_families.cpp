@@ -11,7 +11,7 @@
 namespace bbs {
 namespace {
 
-constexpr std::array<FamilyCapabilities, 2> kFamilies = {{
+constexpr std::array<FamilyCapabilities, 3> kFamilies = {{
     {
         .family = TerminalFamily::xterm,
         .name = "xterm",
@@ -35,6 +35,19 @@ constexpr std::array<FamilyCapabilities, 2> kFamilies = {{
         .cursor_shapes = false,
         // Some of these terminals print a sequence they do not know: only autowrap and the
         // cursor's visibility are ever sent as modes.
+        .take_over = "\x1b[?7l",
+        .take_over_again = "\x1b[?7l",
+        .give_back_reset = "\x1b[0m",
+        .give_back_modes = "\x1b[?25h\x1b[?7h",
+    },
+    {
+        .family = TerminalFamily::dec,
+        .name = "dec",
+        .characters = CharacterSet::dec_graphics,
+        .column_and_row_moves = false,
+        .colour_modes = false,
+        .cursor_shapes = false,
+        // DECAWM and DECTCEM are the only private modes a VT100 or VT220 knows.
         .take_over = "\x1b[?7l",
         .take_over_again = "\x1b[?7l",
         .give_back_reset = "\x1b[0m",

@@ -19,8 +19,8 @@ struct FamilyCapabilities {
   // only where this is true.
   bool column_and_row_moves;
   // Colours: false where the family knows only SGR 30-37 and 40-47 with bold, a bright
-  // foreground then sent as bold and bold and blink ended only by a reset, whatever the
-  // profile's colour mode asks for.
+  // foreground then sent as bold and bold, blink and reverse video ended only by a reset,
+  // whatever the profile's colour mode asks for.
   bool colour_modes;
   // Private modes and shapes: the cursor's shape (DECSCUSR) where true; DECTCEM everywhere.
   bool cursor_shapes;
