@@ -84,7 +84,10 @@ void ArrivalDetector::feed(Clock at, std::string_view bytes) {
   if (!log_.picture) {
     const VideoBuffer& picture = script_.updates.front().page;
     bool complete = true;
-    for (int row = 1; row <= kRows && complete; ++row) complete = shows(picture, row, 1, kColumns);
+    // The bottom-right cell is left out: bbs-ad never writes it, so that no terminal scrolls.
+    for (int row = 1; row <= kRows && complete; ++row) {
+      complete = shows(picture, row, 1, row == kRows ? kColumns - 1 : kColumns);
+    }
     if (!complete) return;
     log_.picture = at;
   }

@@ -375,9 +375,10 @@ bool write_ready_updates(const std::filesystem::path& path, const ShowScript& sc
   TerminalShown shown;
   for (std::size_t i = 0; i < script.updates.size(); ++i) {
     const ShowUpdate& update = script.updates[i];
-    std::string bytes = i == 0 ? std::string(kTakeOverSequence) : std::string();
-    render_update(shown, screen_request(update), mode, bytes);
-    if (i + 1 == script.updates.size()) bytes += give_back_sequence(3, 1);
+    std::string bytes =
+        i == 0 ? std::string(take_over_sequence(TerminalFamily::xterm)) : std::string();
+    render_update(shown, screen_request(update), TerminalProfile{.colours = mode}, bytes);
+    if (i + 1 == script.updates.size()) bytes += give_back_sequence(TerminalFamily::xterm, 3, 1);
     const std::uint64_t size = bytes.size();
     const std::int64_t steps = update.pause_steps;
     const std::uint8_t reads_line = update.reads_line ? 1 : 0;

@@ -27,7 +27,7 @@ UpdateBounds script_lower_bounds(const ShowScript& script, ColourMode mode) {
           update_lower_bound(unlike, update.page, mode, CursorPlace{}, Pen{})));
     }
     std::string ignored;
-    render_update(shown, screen_request(update), mode, ignored);
+    render_update(shown, screen_request(update), TerminalProfile{.colours = mode}, ignored);
   }
   return bounds;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "terminal/glyphs.h"
-
 namespace bbs {
 
 std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& after, ColourMode mode,
@@ -19,22 +17,27 @@ std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& aft
   std::size_t bytes = 0;
   CursorPlace place = cursor;
   Pen current = pen;
+  bool line_drawing = false;
   std::string sequence;  // scratch: only its length is counted
-  const int last_row = std::min(kRows, rows);
+  const int above = page_rows_above(rows, columns);
+  const int last_row = std::min(kRows - above, rows);
   const int last_column = std::min(kColumns, columns);
   for (int row = 1; row <= last_row; ++row) {
     for (int column = 1; column <= last_column; ++column) {
-      const Cell& cell = after.at(row, column);
-      if (before.at(row, column) == cell) continue;
+      // The terminal's bottom-right cell is never written.
+      if (row == rows && column == columns) continue;
+      const Cell& cell = after.at(row + above, column);
+      if (before.at(row + above, column) == cell) continue;
       sequence.clear();
       // Inside a run the cursor already stands on the cell, and the move costs nothing.
       place = append_cursor_move(sequence, place, row, column, profile.family);
-      append_pen_change(sequence, current, cell.attribute, profile);
-      current = Pen{.known = true, .attribute = cell.attribute};
-      bytes += sequence.size() + glyph_bytes(cell.character, profile.characters).size();
-      place = cursor_after_glyph(place, columns, profile.family);
+      append_cell_bytes(sequence, current, line_drawing, cell, profile);
+      bytes += sequence.size();
+      place = cursor_after_glyph(place, columns);
     }
   }
+  // An update ends with G0 in ASCII.
+  if (line_drawing) bytes += kShiftBytes;
   return bytes;
 }
 

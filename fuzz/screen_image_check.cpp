@@ -86,7 +86,8 @@ std::string rendering_failure(const VideoBuffer& page, std::size_t choice) {
   const ColourMode mode = kModes[choice % kModes.size()];
   TerminalShown shown;
   std::string out;
-  render_update(shown, ScreenRequest{&page, 19, 48, true, CursorShape::lower_half}, mode, out);
+  render_update(shown, ScreenRequest{&page, 19, 48, true, CursorShape::lower_half},
+                TerminalProfile{.colours = mode}, out);
   if (std::string stray = testing::stray_control_byte(out); !stray.empty()) {
     return "the loaded page drawn in colour mode " + std::to_string(static_cast<int>(mode)) + ": " +
            stray;

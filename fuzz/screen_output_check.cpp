@@ -7,6 +7,7 @@
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
 #include "terminal/screen_output.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs::fuzz {
 namespace {
@@ -89,36 +90,44 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
     return request.cursor_visible ? "the cursor is hidden" : "the cursor is shown";
   }
   if (!request.cursor_visible) return {};
-  const int row = std::min({request.cursor_row, kRows, terminal.rows()});
+  const int above = page_rows_above(terminal.rows(), terminal.columns());
+  const int row =
+      std::clamp(request.cursor_row - above, 1, std::min(kRows - above, terminal.rows()));
   const int column = std::min({request.cursor_column, kColumns, terminal.columns()});
   if (terminal.cursor_row() != row || terminal.cursor_column() != column) {
     return "the cursor is at row " + std::to_string(terminal.cursor_row()) + " column " +
            std::to_string(terminal.cursor_column()) + ", not row " + std::to_string(row) +
            " column " + std::to_string(column);
   }
-  // A BBS terminal is sent no cursor shape.
-  if (profile.family == TerminalFamily::xterm &&
+  // A family without cursor shapes is sent none.
+  if (capabilities_of(profile.family).cursor_shapes &&
       terminal.cursor_shape() != testing::vterm_cursor_shape(request.cursor_shape)) {
     return "the cursor has shape " + std::to_string(terminal.cursor_shape());
   }
   return {};
 }
 
-// The terminal twice: fed the bytes as sent, and as a pseudo-terminal's line discipline passes
-// them on (each LF as CR LF).
+// The terminal three times: fed the bytes as sent, as a pseudo-terminal's line discipline passes
+// them on (each LF as CR LF), and as sent to a terminal that ignores autowrap off and moves to
+// the next line as soon as its last column is written.
 struct Terminals {
   EmulatedTerminal as_sent;
   EmulatedTerminal through_line_discipline;
+  EmulatedTerminal wrapping_at_once;
 
   Terminals(int rows, int columns, const TerminalProfile& profile)
-      : as_sent(rows, columns, profile), through_line_discipline(rows, columns, profile) {}
+      : as_sent(rows, columns, profile),
+        through_line_discipline(rows, columns, profile),
+        wrapping_at_once(rows, columns, profile, testing::RightMargin::wraps_at_once) {}
   void resize(int rows, int columns) {
     as_sent.resize(rows, columns);
     through_line_discipline.resize(rows, columns);
+    wrapping_at_once.resize(rows, columns);
   }
   void feed(const std::string& bytes) {
     as_sent.feed(bytes);
     through_line_discipline.feed(testing::through_line_discipline(bytes));
+    wrapping_at_once.feed(bytes);
   }
 };
 
@@ -127,11 +136,9 @@ std::string describe_size(const TerminalShown& shown) {
 }
 
 std::string describe_profile(const TerminalProfile& profile) {
-  if (profile.family == TerminalFamily::ansi_bbs) {
-    return profile.characters == CharacterSet::cp437 ? "a BBS terminal in code page 437"
-                                                     : "a BBS terminal in UTF-8";
-  }
-  return "colour mode " + std::to_string(static_cast<int>(profile.colours));
+  return std::string(capabilities_of(profile.family).name) + " family, character set " +
+         std::to_string(static_cast<int>(profile.characters)) + ", colour mode " +
+         std::to_string(static_cast<int>(profile.colours));
 }
 
 // The updates the input describes, on a terminal of `profile`.
@@ -216,6 +223,11 @@ std::string failure_on(std::span<const std::uint8_t> input, const TerminalProfil
         !failure.empty()) {
       return at + ", through the line discipline: " + failure;
     }
+    if (std::string failure = shown_failure(terminals->wrapping_at_once, request, profile);
+        !failure.empty()) {
+      return at + ", on a terminal that wraps at once: " + failure;
+    }
+    if (testing::line_drawing_left_on(out)) return at + ": G0 left as DEC Special Graphics";
     if (in.used_up()) break;
   }
   return {};
@@ -227,16 +239,20 @@ std::string screen_output_failure(std::span<const std::uint8_t> input) {
   constexpr std::array<ColourMode, 3> kModes = {ColourMode::ansi16, ColourMode::palette256,
                                                 ColourMode::truecolor};
   const std::uint8_t choice = input.empty() ? 0 : input[0];
-  if (std::string failure = failure_on(input, TerminalProfile{.colours = kModes[choice % 3]});
-      !failure.empty()) {
-    return failure;
+  // The same changes on a terminal of every family: in the colour mode chosen where the family
+  // takes one, mostly in the family's own character set, for some inputs in the other.
+  for (const FamilyCapabilities& family : terminal_families()) {
+    TerminalProfile profile{
+        .family = family.family,
+        .characters = family.characters,
+        .colours = family.colour_modes ? kModes[choice % 3] : ColourMode::ansi16};
+    if (choice / 3 % 4 == 3) {
+      profile.characters =
+          family.characters == CharacterSet::utf8 ? CharacterSet::cp437 : CharacterSet::utf8;
+    }
+    if (std::string failure = failure_on(input, profile); !failure.empty()) return failure;
   }
-  // The same changes on a BBS terminal, mostly in code page 437.
-  const TerminalProfile bbs{
-      .family = TerminalFamily::ansi_bbs,
-      .characters = choice / 3 % 4 == 3 ? CharacterSet::utf8 : CharacterSet::cp437,
-  };
-  return failure_on(input, bbs);
+  return {};
 }
 
 }  // namespace bbs::fuzz

@@ -39,7 +39,7 @@ std::vector<std::string> rendered_updates(const bench::ShowScript& script, Colou
   std::vector<std::string> updates;
   for (const bench::ShowUpdate& update : script.updates) {
     std::string out;
-    render_update(shown, bench::screen_request(update), mode, out);
+    render_update(shown, bench::screen_request(update), TerminalProfile{.colours = mode}, out);
     updates.push_back(out);
   }
   return updates;

@@ -89,8 +89,9 @@ TEST(CursorMoves, TakeTheShortestWay) {
       {"one right by bare CUF", at(1, 1), 1, 2, 3},
       {"from nowhere by CUP", CursorPlace{}, 19, 17, 8},
       {"from nowhere to row 1", CursorPlace{}, 1, 40, 6},
-      {"waiting to wrap, next row by CR LF", waiting_to_wrap(19, 80), 20, 1, 2},
-      {"waiting to wrap, one left", waiting_to_wrap(19, 80), 19, 79, 6},
+      // After the last column terminals disagree on where the cursor is: only CUP is sure.
+      {"waiting to wrap, next row by CUP", waiting_to_wrap(19, 80), 20, 1, 5},
+      {"waiting to wrap, one left by CUP", waiting_to_wrap(19, 80), 19, 79, 8},
       {"waiting to wrap, home", waiting_to_wrap(25, 80), 1, 1, 3},
   };
   for (const Case& c : cases) {

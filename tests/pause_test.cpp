@@ -160,7 +160,8 @@ TEST(PauseDeathTest, ATerminationSignalWhileItSleepsEndsTheProgramAtOnceByThatSi
         },
         ::testing::KilledBySignal(SIGTERM), "");
     const std::string output = redirected.output();
-    EXPECT_TRUE(output.ends_with(give_back_sequence(console.cursor_row, console.cursor_column)))
+    EXPECT_TRUE(output.ends_with(
+        give_back_sequence(TerminalFamily::xterm, console.cursor_row, console.cursor_column)))
         << "the terminal given back";
   }
 }

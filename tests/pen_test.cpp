@@ -44,13 +44,14 @@ TEST(PenChange, WritesInTheAttributeWithTheShortestSgr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string change;
-    append_pen_change(change, c.from, c.to, c.mode);
+    append_pen_change(change, c.from, c.to, TerminalProfile{.colours = c.mode});
     EXPECT_EQ(change.size(), c.bytes);
 
     // The terminal set to the starting pen (anything at all for an unknown one), then changed.
     std::string setup = "\x1b[0m";
     if (!c.from.known) setup += "\x1b[5;35;46m";
-    if (c.from.known && !c.from.reset) append_pen_change(setup, kUnknown, c.from.attribute, c.mode);
+    if (c.from.known && !c.from.reset)
+      append_pen_change(setup, kUnknown, c.from.attribute, TerminalProfile{.colours = c.mode});
     testing::EmulatedTerminal terminal(1, 10, c.mode);
     terminal.feed(setup + change + "X");
     const testing::ShownCell cell = terminal.cell(1, 1);
@@ -68,8 +69,10 @@ TEST(PenChange, EveryAttributeFromEveryPen) {
         const Pen pen = from == -2 ? kUnknown : from == -1 ? kReset : holding(from & 0xFF);
         std::string bytes = "\x1b[0m";
         if (from == -2) bytes += "\x1b[5;35;46m";
-        if (from >= 0) append_pen_change(bytes, kUnknown, pen.attribute, mode);
-        append_pen_change(bytes, pen, static_cast<std::uint8_t>(to), mode);
+        if (from >= 0)
+          append_pen_change(bytes, kUnknown, pen.attribute, TerminalProfile{.colours = mode});
+        append_pen_change(bytes, pen, static_cast<std::uint8_t>(to),
+                          TerminalProfile{.colours = mode});
         testing::EmulatedTerminal terminal(1, 2, mode);
         terminal.feed(bytes + "X");
         const testing::ShownCell cell = terminal.cell(1, 1);

@@ -149,6 +149,8 @@ std::string difference_outside_window(const testing::EmulatedTerminal& screen,
       if (row == kMarqueeRow && column >= kWindowLeftColumn && column <= kWindowRightColumn) {
         continue;
       }
+      // The terminal's bottom-right cell is never written, so that no terminal scrolls.
+      if (row == kRows && column == kColumns) continue;
       const Cell& want = page.at(row, column);
       const testing::ShownCell expected{code_page_437(want.character), want.attribute & 0x0F,
                                         (want.attribute >> 4) & 0x07, (want.attribute & 0x80) != 0};

@@ -13,6 +13,7 @@
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
 #include "terminal/glyphs.h"
+#include "terminal/terminal_families.h"
 #include "update_cost.h"
 
 namespace bbs {
@@ -20,6 +21,7 @@ namespace {
 
 using testing::difference_outside_page;
 using testing::EmulatedTerminal;
+using testing::RightMargin;
 using testing::ShownCell;
 using testing::stray_byte_for;
 using testing::stray_control_byte;
@@ -135,8 +137,9 @@ std::string as_received(std::string_view out, const TerminalProfile& profile) {
 
 // What the terminal shows after a first update straight from a fresh start.
 std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int rows, int columns,
-                                              const TerminalProfile& profile) {
-  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, profile);
+                                              const TerminalProfile& profile,
+                                              std::optional<RightMargin> margin) {
+  auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, profile, margin);
   terminal->feed(take_over_sequence(profile.family));
   TerminalShown shown{.rows = rows, .columns = columns};
   std::string out;
@@ -155,6 +158,7 @@ struct TerminalCase {
   TerminalProfile profile;
   int rows;
   int columns;
+  std::optional<RightMargin> margin = std::nullopt;
   friend void PrintTo(const TerminalCase& c, std::ostream* os) {
     *os << c.name << " " << c.rows << "x" << c.columns;
   }
@@ -170,12 +174,11 @@ class RandomUpdates : public ::testing::TestWithParam<TerminalCase> {};
 // leaves the cursor there, as on those terminals.
 TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
   const TerminalCase& c = GetParam();
-  const bool bbs = c.profile.family == TerminalFamily::ansi_bbs;
   const bool cp437 = c.profile.characters == CharacterSet::cp437;
   Random random(20 + static_cast<unsigned>(c.profile.colours) * 7 + static_cast<unsigned>(c.rows) +
-                (bbs ? 100 : 0) + (cp437 ? 200 : 0));
+                static_cast<unsigned>(c.profile.family) * 100 + (cp437 ? 200 : 0));
   VideoBuffer page = random_page(random);
-  EmulatedTerminal terminal(c.rows, c.columns, c.profile);
+  EmulatedTerminal terminal(c.rows, c.columns, c.profile, c.margin);
   scribble(terminal);
   terminal.feed(take_over_sequence(c.profile.family));
   TerminalShown shown{.rows = c.rows, .columns = c.columns};
@@ -192,12 +195,17 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
 
     ASSERT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(stray_byte_for(out, c.profile), "");
-    ASSERT_EQ(screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile)), "");
+    ASSERT_FALSE(testing::line_drawing_left_on(out));
+    ASSERT_EQ(
+        screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile, c.margin)),
+        "");
     ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
     if (request.cursor_visible) {
-      EXPECT_EQ(terminal.cursor_row(), std::min({request.cursor_row, kRows, c.rows}));
+      const int above = page_rows_above(c.rows, c.columns);
+      EXPECT_EQ(terminal.cursor_row(),
+                std::clamp(request.cursor_row - above, 1, std::min(kRows - above, c.rows)));
       EXPECT_EQ(terminal.cursor_column(), std::min({request.cursor_column, kColumns, c.columns}));
-      if (!bbs) {
+      if (capabilities_of(c.profile.family).cursor_shapes) {
         EXPECT_EQ(terminal.cursor_shape(), testing::vterm_cursor_shape(request.cursor_shape));
       }
     } else if (before.valid && !before.cursor_visible) {
@@ -206,23 +214,58 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
   }
 }
 
-constexpr TerminalProfile kBbsCp437{.family = TerminalFamily::ansi_bbs,
-                                    .characters = CharacterSet::cp437};
+const char* character_set_name(CharacterSet characters) {
+  switch (characters) {
+    case CharacterSet::utf8:
+      return "utf8";
+    case CharacterSet::cp437:
+      return "cp437";
+    case CharacterSet::dec_graphics:
+      return "dec";
+  }
+  return "?";
+}
 
+// Every family's row: in each colour mode it takes, in its own character set, on terminals of
+// the page's size, smaller and bigger; and at the page's size in the other character set.
 std::vector<TerminalCase> terminal_cases() {
+  static std::vector<std::string> names;  // the cases' names, alive as long as the cases
+  names.reserve(64);
   std::vector<TerminalCase> cases;
   const char* mode_names[] = {"ansi16", "palette256", "truecolor"};
-  for (ColourMode mode : kModes) {
-    const char* mode_name = mode_names[static_cast<int>(mode)];
-    cases.push_back({mode_name, TerminalProfile{.colours = mode}, 25, 80});
-    cases.push_back({mode_name, TerminalProfile{.colours = mode}, 20, 60});
-    cases.push_back({mode_name, TerminalProfile{.colours = mode}, 30, 100});
+  for (const FamilyCapabilities& family : terminal_families()) {
+    for (ColourMode mode : kModes) {
+      if (!family.colour_modes && mode != ColourMode::ansi16) continue;
+      const TerminalProfile profile{
+          .family = family.family, .characters = family.characters, .colours = mode};
+      names.push_back(std::string(family.name) + "_" + character_set_name(family.characters) +
+                      (family.colour_modes ? std::string("_") + mode_names[static_cast<int>(mode)]
+                                           : std::string()));
+      for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}, {30, 100}}) {
+        cases.push_back({names.back().c_str(), profile, rows, columns});
+      }
+    }
+    for (CharacterSet other : {CharacterSet::utf8, CharacterSet::cp437}) {
+      if (other == family.characters) continue;
+      names.push_back(std::string(family.name) + "_" + character_set_name(other));
+      cases.push_back({names.back().c_str(),
+                       TerminalProfile{.family = family.family, .characters = other}, 25, 80});
+    }
+    // Terminals that differ at the right margin, and one 24 rows high.
+    const TerminalProfile profile{.family = family.family, .characters = family.characters};
+    for (auto [margin, name] : {std::pair{RightMargin::wraps_at_once, "wraps_at_once"},
+                                {RightMargin::one_past, "one_past"}}) {
+      names.push_back(std::string(family.name) + "_" + name);
+      for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}}) {
+        cases.push_back({names.back().c_str(), profile, rows, columns, margin});
+      }
+    }
+    names.push_back(std::string(family.name) + "_24_rows");
+    cases.push_back({names.back().c_str(), profile, 24, 80});
+    cases.push_back({names.back().c_str(), profile, 24, 100});
   }
-  cases.push_back({"bbs_cp437", kBbsCp437, 25, 80});
-  cases.push_back({"bbs_cp437", kBbsCp437, 20, 60});
-  cases.push_back({"bbs_cp437", kBbsCp437, 30, 100});
-  cases.push_back({"bbs_utf8", TerminalProfile{.family = TerminalFamily::ansi_bbs}, 25, 80});
-  cases.push_back({"xterm_cp437", TerminalProfile{.characters = CharacterSet::cp437}, 25, 80});
+  // The Linux console: the 16 colours with bright as bold.
+  cases.push_back({"linux", TerminalProfile{.bright_as_bold = true}, 25, 80});
   return cases;
 }
 
@@ -255,7 +298,7 @@ TEST(ScreenOutput, RedrawAfterResizeShowsThePageTopLeft) {
       std::string out;
       // The cursor left at the top-left, where the next redraw starts: the terminal may have
       // moved it meanwhile.
-      render_update(shown, ScreenRequest{&page, 1, 1, true}, mode, out);
+      render_update(shown, ScreenRequest{&page, 1, 1, true}, TerminalProfile{.colours = mode}, out);
       terminal.feed(out);
       EXPECT_EQ(terminal.difference_from(page), "");
       EXPECT_EQ(difference_outside_page(terminal), "");
@@ -285,7 +328,7 @@ TEST(ScreenOutput, EveryCharacterByteShowsItsGlyph) {
   for (ColourMode mode : kModes) {
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page}, mode, out);
+    render_update(shown, ScreenRequest{&page}, TerminalProfile{.colours = mode}, out);
     EXPECT_EQ(stray_control_byte(out), "");
     EmulatedTerminal terminal(kRows, kColumns, mode);
     terminal.feed(out);
@@ -327,7 +370,7 @@ TEST(ScreenOutput, CursorFollowsTheRequests) {
     ++n;
     std::string out;
     render_update(shown, ScreenRequest{&page, step.row, step.column, step.visible, step.shape},
-                  ColourMode::ansi16, out);
+                  TerminalProfile{}, out);
     terminal.feed(out);
     EXPECT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(terminal.cursor_visible(), step.visible);
@@ -360,7 +403,7 @@ TEST(ScreenOutput, ShortGapsAreWrittenOverWhenThatIsShorter) {
     for (int i = 0; i < c.gap; ++i) page.at(19, 21 + i).attribute = c.gap_attribute;
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page}, ColourMode::ansi16, out);
+    render_update(shown, ScreenRequest{&page}, TerminalProfile{}, out);
     EmulatedTerminal terminal(kRows, kColumns);
     terminal.feed(out);
 
@@ -368,7 +411,7 @@ TEST(ScreenOutput, ShortGapsAreWrittenOverWhenThatIsShorter) {
     page.at(19, 21 + c.gap).character = 'b';
     const std::size_t bound = update_lower_bound(shown, page, ColourMode::ansi16);
     out.clear();
-    render_update(shown, ScreenRequest{&page}, ColourMode::ansi16, out);
+    render_update(shown, ScreenRequest{&page}, TerminalProfile{}, out);
     terminal.feed(out);
     EXPECT_EQ(terminal.difference_from(page), "");
     if (c.shorter_than_bound) {
@@ -391,7 +434,7 @@ TEST(ScreenOutput, MarqueeScrollFramesStayNearTheLowerBound) {
     VideoBuffer page = random_page(random);
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page}, mode, out);
+    render_update(shown, ScreenRequest{&page}, TerminalProfile{.colours = mode}, out);
     EmulatedTerminal terminal(kRows, kColumns, mode);
     terminal.feed(out);
     std::size_t total = 0;
@@ -402,7 +445,7 @@ TEST(ScreenOutput, MarqueeScrollFramesStayNearTheLowerBound) {
       }
       const std::size_t bound = update_lower_bound(shown, page, mode);
       out.clear();
-      render_update(shown, ScreenRequest{&page, 20, 1}, mode, out);
+      render_update(shown, ScreenRequest{&page, 20, 1}, TerminalProfile{.colours = mode}, out);
       terminal.feed(out);
       ASSERT_EQ(terminal.difference_from(page), "") << "frame " << j;
       // The first frame also recolours the window from the picture's attributes.

@@ -13,6 +13,9 @@ constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
                                .colours = ColourMode::ansi16};
 constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16};
 constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256};
+constexpr TerminalProfile kLinux{.bright_as_bold = true};
+constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
+                               .characters = CharacterSet::dec_graphics};
 
 TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
   const struct {
@@ -23,6 +26,8 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
       {"ansi", kBbs},
       {"ANSI-BBS", kBbs},
       {"pcansi", kBbs},
+      {"pc3", kBbs},
+      {"cp437", kBbs},
       {"syncterm", kBbs},
       {"SyncTERM", kBbs},
       {"cterm", kBbs},
@@ -44,9 +49,20 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
       {"screen.xterm-256color", kXterm256},
       {"tmux-256color", kXterm256},
       {"rxvt-unicode-256color", kXterm256},
-      {"linux", kXterm16},
-      {"vt100", kXterm16},
-      {"VT220", kXterm16},
+      {"linux", kLinux},  // bright as bold: the Linux console may lack 90-97
+      {"linux-16color", kLinux},
+      {"vte", kXterm16},
+      {"vte-256color", kXterm256},
+      // DEC terminals.
+      {"vt100", kDec},
+      {"VT102", kDec},
+      {"vt220", kDec},
+      {"VT320", kDec},
+      {"vt420", kDec},
+      {"vt510", kDec},
+      {"dec-vt100", kDec},
+      {"dec-vt220", kDec},
+      {"vt52", kBbs},  // not in the list: unknown
       {"putty", kXterm16},
       {"alacritty", kXterm16},
       {"kitty", kXterm16},
@@ -61,6 +77,29 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
   }
 }
 
+// A local terminal's type is read by the same lists, but a type none of them names is an xterm
+// kin: a local terminal is almost always a UTF-8 emulator.
+TEST(TerminalProfile, ALocalTerminalOfUnknownTypeIsAnXtermKin) {
+  const struct {
+    const char* type;
+    TerminalProfile profile;
+  } cases[] = {
+      {"", kXterm16},        {"unknown", kXterm16},
+      {"myxterm", kXterm16}, {"syncterm", kBbs},
+      {"ansi-bbs", kBbs},    {"pc3", kBbs},
+      {"vt100", kDec},       {"dec-vt320", kDec},
+      {"linux", kLinux},     {"xterm-256color", kXterm256},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profile_for_terminal_type(c.type, std::nullopt, UnknownType::xterm_kin), c.profile)
+        << "\"" << c.type << "\"";
+  }
+  EXPECT_TRUE(is_dumb_terminal_type("dumb"));
+  EXPECT_TRUE(is_dumb_terminal_type("DUMB"));
+  EXPECT_FALSE(is_dumb_terminal_type("dumber"));
+  EXPECT_FALSE(is_dumb_terminal_type(""));
+}
+
 // --charset forces the character set; the family, its keys and its colours stay the type's.
 TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
   const struct {
@@ -73,7 +112,9 @@ TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
       {"", CharacterSet::cp437, kBbs},
       {"xterm-256color", CharacterSet::cp437,
        TerminalProfile{.characters = CharacterSet::cp437, .colours = ColourMode::palette256}},
-      {"linux", CharacterSet::utf8, kXterm16},
+      {"linux", CharacterSet::utf8, kLinux},
+      {"vt220", CharacterSet::utf8,
+       TerminalProfile{.family = TerminalFamily::dec, .characters = CharacterSet::utf8}},
       {"ansi", std::nullopt, kBbs},
   };
   for (const auto& c : cases) {

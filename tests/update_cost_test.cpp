@@ -18,10 +18,14 @@ TEST(UpdateLowerBound, CountsMovesGlyphsAndPenChangesRunByRun) {
 
   EXPECT_EQ(update_lower_bound(before, before, ColourMode::ansi16, home, grey), 0u);
   // (3,5): CSI 3;5H = 6, "AB" = 2. (3,10): CSI 3C = 4, CSI 97m = 5, é = 2.
-  // (3,80): CSI 70C = 5, "x" = 1, then waiting to wrap. (4,1): CR LF = 2, "y" = 1.
-  EXPECT_EQ(update_lower_bound(before, after, ColourMode::ansi16, home, grey), 28u);
+  // (3,80): CSI 70C = 5, "x" = 1, then waiting to wrap. (4,1): CSI 4H = 4, "y" = 1.
+  EXPECT_EQ(update_lower_bound(before, after, ColourMode::ansi16, home, grey), 30u);
   // From an unknown cursor and pen the first run needs a CUP and a full SGR: CSI 0;37;40m.
-  EXPECT_EQ(update_lower_bound(before, after, ColourMode::ansi16, CursorPlace{}, Pen{}), 38u);
+  EXPECT_EQ(update_lower_bound(before, after, ColourMode::ansi16, CursorPlace{}, Pen{}), 40u);
+  // The terminal's bottom-right cell is never written, and counts nothing.
+  VideoBuffer corner = before;
+  corner.at(kRows, kColumns) = Cell{'z', 0x07};
+  EXPECT_EQ(update_lower_bound(before, corner, ColourMode::ansi16, home, grey), 0u);
   // Only the part of the page on a 3-row, 60-column terminal counts: the first two changes.
   EXPECT_EQ(update_lower_bound(before, after, ColourMode::ansi16, home, grey, 3, 60), 19u);
 }

@@ -56,12 +56,13 @@ int main(int argc, char** argv) {
 
   bbs::TerminalShown terminal;
   std::string out;
-  bbs::render_update(
-      terminal, bbs::ScreenRequest{&page},
-      bbs::colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM")), out);
+  bbs::render_update(terminal, bbs::ScreenRequest{&page},
+                     bbs::TerminalProfile{.colours = bbs::colour_mode_from_environment(
+                                              std::getenv("COLORTERM"), std::getenv("TERM"))},
+                     out);
   if (!write_all(out)) return 1;
   std::string line;
   std::getline(std::cin, line);
-  write_all(bbs::give_back_sequence(bbs::kRows, 1) + "\n");
+  write_all(bbs::give_back_sequence(bbs::TerminalFamily::xterm, bbs::kRows, 1) + "\n");
   return 0;
 }

@@ -2,12 +2,14 @@
 //   CSI r;c H         CUP, cursor to row r, column c ("CSI H" the top-left, "CSI r H" column 1)
 //   CSI n A / B       CUU / CUD, n rows up / down
 //   CSI n C / D       CUF / CUB, n columns right / left
-//   CSI c G           CHA, to column c of the same row (not to a BBS terminal)
-//   CSI r d           VPA, to row r in the same column (not to a BBS terminal)
+//   CSI c G           CHA, to column c of the same row (where the family's row has it)
+//   CSI r d           VPA, to row r in the same column (where the family's row has it)
 //   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
 #include "terminal/cursor_moves.h"
 
 #include <string_view>
+
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -39,7 +41,7 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 std::string vertical_move(int from, int to, TerminalFamily family) {
   if (from == to) return {};
   std::string relative = to < from ? csi(from - to, 'A') : csi(to - from, 'B');
-  if (family == TerminalFamily::ansi_bbs) return relative;
+  if (!capabilities_of(family).column_and_row_moves) return relative;
   return shorter(relative, csi(to, 'd'));
 }
 
@@ -48,7 +50,7 @@ std::string horizontal_move(int from, int to, TerminalFamily family) {
   if (from == to) return {};
   if (to == 1) return "\r";
   std::string relative = to > from ? csi(to - from, 'C') : csi(from - to, 'D');
-  if (family == TerminalFamily::ansi_bbs) return relative;
+  if (!capabilities_of(family).column_and_row_moves) return relative;
   return shorter(csi(to, 'G'), relative);
 }
 
@@ -73,11 +75,9 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
     best = shorter(best, joined(vertical_move(from.row, row, family),
                                 horizontal_move(from.column, column, family)));
   }
-  // A carriage return also ends the wait to wrap, and line feeds after it land in column 1
-  // whether or not the line discipline adds a CR of its own. Not in column 1 itself, on a
-  // terminal one column wide: there it leaves the cursor where it is, and some terminals then go
-  // on waiting to wrap, so only CUP is sure to end the wait.
-  if (from.known && !(from.pending_wrap && from.column == 1)) {
+  // Line feeds after a carriage return land in column 1 whether or not the line discipline adds
+  // a CR of its own. Not after the last column: there only CUP is sure of where it lands.
+  if (from.known && !from.pending_wrap) {
     const std::string across = horizontal_move(1, column, family);
     best = shorter(best, joined("\r", vertical_move(from.row, row, family), across));
     if (row > from.row) {
@@ -88,11 +88,11 @@ CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int ro
   return there;
 }
 
-CursorPlace cursor_after_glyph(const CursorPlace& at, int columns, TerminalFamily family) {
+CursorPlace cursor_after_glyph(const CursorPlace& at, int columns) {
   CursorPlace after = at;
   if (at.column < columns) {
     ++after.column;
-  } else if (family == TerminalFamily::xterm) {
+  } else {
     after.pending_wrap = true;
   }
   return after;

@@ -43,14 +43,52 @@ constexpr std::array<std::uint8_t, 32> kLowStandIns = {
     '^',  'v', '>',  '<', 0xC0, '-', '^',  'v',   // arrows, 1C right angle, 1D, 1E 1F triangles
 };
 
+// What a DEC terminal is sent for the code page 437 glyphs 0x80-0xFF, in ASCII or (after an
+// upper-case G) in DEC Special Graphics: line drawing as its single-line form, shades as the
+// checkerboard, the full block as a reverse-video space (R), letters without their accents,
+// other signs as an ASCII look-alike. Two characters a glyph: the set (space: ASCII, G:
+// graphics, R: ASCII in reverse video, H: graphics in reverse video), then the byte.
+constexpr std::string_view kDecForms =
+    // 80-8F: C u e a a a a c e e e i i i A A
+    " C u e a a a a c e e e i i i A A"
+    // 90-9F: E ae AE o o o u u y O U cent pound yen peseta florin
+    " E a A o o o u u y O U cG} Y P f"
+    // A0-AF: a i o u n N a o ? - - 1/2 1/4 ! << >>
+    " a i o u n N a o ? - - / / ! < >"
+    // B0-BF: shades, then line drawing
+    "GaGaHaGxGuGuGuGkGkGuGxGkGjGjGjGk"
+    // C0-CF
+    "GmGvGwGtGqGnGtGtGmGlGvGwGtGqGnGv"
+    // D0-DF: line drawing, full block, half blocks as the checkerboard
+    "GvGwGwGmGmGlGlGnGnGjGlR GaGaGaGa"
+    // E0-EF: Greek letters and signs
+    " a B GG{ S s u t O O O d 8 o e n"
+    // F0-FF: = +- >= <= ( ) / ~ degree bullets v n 2 square (a diamond), blank
+    " =GgGzGy ( ) / ~GfG~G~ v n 2G`  ";
+
 struct GlyphTable {
   std::array<std::string, 256> utf8;
   std::array<std::string, 256> cp437;
+  std::array<GlyphSent, 256> dec;
+  std::array<char, 256> dec_bytes{};
   GlyphTable() {
     for (int i = 0; i < 256; ++i) {
       const auto character = static_cast<std::uint8_t>(i);
       utf8[i] = encode_utf8(glyph_code_point(character));
       cp437[i] = std::string(1, static_cast<char>(cp437_byte_sent(character)));
+    }
+    for (int i = 0; i < 256; ++i) {
+      // The control bytes go as their code page 437 stand-ins, then as those do.
+      const std::uint8_t sent = cp437_byte_sent(static_cast<std::uint8_t>(i));
+      char set = ' ';
+      dec_bytes[i] = static_cast<char>(sent);
+      if (sent >= 0x80) {
+        set = kDecForms[(sent - 0x80) * 2];
+        dec_bytes[i] = kDecForms[(sent - 0x80) * 2 + 1];
+      }
+      dec[i] = GlyphSent{.bytes = std::string_view(&dec_bytes[i], 1),
+                         .line_drawing = set == 'G' || set == 'H',
+                         .reverse = set == 'R' || set == 'H'};
     }
   }
 };
@@ -100,8 +138,20 @@ std::uint8_t cp437_byte_sent(std::uint8_t character) {
 }
 
 std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters) {
+  return glyph_sent(character, characters).bytes;
+}
+
+GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters) {
   const GlyphTable& table = glyph_table();
-  return characters == CharacterSet::cp437 ? table.cp437[character] : table.utf8[character];
+  switch (characters) {
+    case CharacterSet::utf8:
+      return GlyphSent{.bytes = table.utf8[character]};
+    case CharacterSet::cp437:
+      return GlyphSent{.bytes = table.cp437[character]};
+    case CharacterSet::dec_graphics:
+      return table.dec[character];
+  }
+  return GlyphSent{.bytes = table.utf8[character]};
 }
 
 std::optional<std::uint8_t> cp437_from_code_point(char32_t code_point) {

@@ -25,8 +25,26 @@ std::string_view glyph_utf8(std::uint8_t character);
 // section signs, the house).
 std::uint8_t cp437_byte_sent(std::uint8_t character);
 
-// The bytes a terminal is sent for a character byte in a character set: its UTF-8 glyph, or the
-// one byte of `cp437_byte_sent`.
+// How a character byte goes to a terminal in a character set: its bytes, whether they are DEC
+// Special Graphics (G0 shifted by ESC ( 0 before them, back to ASCII by ESC ( B after), and
+// whether they are written in reverse video.
+struct GlyphSent {
+  std::string_view bytes;
+  bool line_drawing = false;
+  bool reverse = false;
+};
+
+// In UTF-8 its glyph; in code page 437 the one byte of `cp437_byte_sent`; in the DEC set (7-bit)
+// the byte itself for ASCII, the control bytes as their code page 437 stand-ins, and the glyphs
+// 0x80-0xFE as the closest of ASCII, DEC Special Graphics and a reverse-video space: line
+// drawing as its single-line form (double lines have none), the shades and the half blocks as
+// the checkerboard (the dark shade reversed), the full block as a reverse-video space, the
+// small square as the diamond, degree, plus-minus, the two inequalities, pi, the pound sign and
+// the middle dots as their own DEC characters, letters without their accents, other signs as an
+// ASCII look-alike.
+GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters);
+
+// The bytes alone.
 std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters);
 
 // The Unicode code point the screen shows for a character byte (0x00 and 0xFF give U+0020).

@@ -3,7 +3,7 @@
 namespace bbs {
 
 Sent HeadlessHost::show(const ScreenRequest& request) {
-  render_update(shown, request, colour_mode, output);
+  render_update(shown, request, profile, output);
   return Sent::done;
 }
 
@@ -46,7 +46,7 @@ HostEvent HeadlessHost::service(int, int) {
 void HeadlessHost::give_back(int cursor_row, int cursor_column) {
   if (given_back) return;
   given_back = true;
-  output += give_back_sequence(cursor_row, cursor_column);
+  output += give_back_sequence(profile.family, cursor_row, cursor_column);
 }
 
 void HeadlessHost::note(std::string_view line) {

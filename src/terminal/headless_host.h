@@ -1,5 +1,6 @@
 // A host without a terminal, for tests and fuzz checks: what it is shown is rendered into a
-// string, as an 80 x 25 terminal would be sent it, and its keys come from a queue.
+// string, as an 80 x 25 terminal of its profile (any family) would be sent it, and its keys come
+// from a queue.
 #pragma once
 
 #include <deque>
@@ -13,10 +14,10 @@ namespace bbs {
 struct HeadlessHost final : Host {
   std::deque<Keystroke> keys;  // the keys to be read, in order; once empty, input has ended
   bool has_viewer = false;     // what interactive() answers
-  ColourMode colour_mode = ColourMode::ansi16;
-  TerminalShown shown;  // what the rendered output shows
-  std::string output;   // every update, bell and give-back, in order
-  std::string notes;    // every note, each ended by a newline
+  TerminalProfile profile;     // the terminal it renders for
+  TerminalShown shown;         // what the rendered output shows
+  std::string output;          // every update, bell and give-back, in order
+  std::string notes;           // every note, each ended by a newline
   bool given_back = false;
   WaitClock clock = monotonic_wait_clock();  // its sleeps end at their deadline or for a signal
 

@@ -56,19 +56,21 @@ bool host_take_over(HostTerminal& host, int input_fd, int output_fd) {
   host.keyboard.is_terminal = isatty(input_fd) == 1;
   host.keyboard.reads_ahead = host.keyboard.is_terminal;
   host.keys.one_key_per_byte = !host.keyboard.is_terminal;
-  host.colour_mode = colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"));
+  host.profile = TerminalProfile{
+      .colours = colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"))};
+  host.keys.decoder = key_decoder_for(host.profile);
   install_signal_handlers();
   const bool raw = !host.keyboard.is_terminal || take_over_tty(input_fd, host.keyboard_modes);
   read_size(host);
   host.taken_over = true;
-  queue_output(host.output, kTakeOverSequence, host.clock.now());
+  queue_output(host.output, take_over_sequence(host.profile.family), host.clock.now());
   return raw;
 }
 
 Sent HostTerminal::show(const ScreenRequest& request) {
   if (output.gone) return Sent::gone;
   std::string bytes;
-  render_update(shown, request, colour_mode, bytes);
+  render_update(shown, request, profile, bytes);
   queue_output(output, bytes, clock.now());
   return send_pending(*this);
 }
@@ -136,7 +138,9 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
     if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
     read_size(*this);
     shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
-    queue_output(output, give_back_cut_short ? kTakeOverAgainSequence : kTakeOverSequence,
+    queue_output(output,
+                 give_back_cut_short ? take_over_again_sequence(profile.family)
+                                     : take_over_sequence(profile.family),
                  clock.now());
     event.kind = HostEvent::Kind::redraw;
   }
@@ -152,7 +156,8 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
   // Written after a hang-up too: the terminal may still be there, and where it is gone the
   // write fails at once.
   if (!output.gone) {
-    queue_output(output, give_back_sequence(cursor_row, cursor_column), clock.now());
+    queue_output(output, give_back_sequence(profile.family, cursor_row, cursor_column),
+                 clock.now());
     give_back_cut_short = !drain_within(output, clock, kGiveBackBound) && !output.gone;
   }
   discard_pending(output);

@@ -27,7 +27,7 @@ struct HostTerminal final : Host {
   // write fails (the terminal has gone away).
   PendingOutput output;
   bool output_is_terminal = false;
-  ColourMode colour_mode = ColourMode::ansi16;
+  TerminalProfile profile;  // the terminal's family, character set and colours
   TerminalShown shown;      // what the terminal shows once the pending bytes are out
   Keyboard keyboard;        // standard input
   KeyBuffer keys;           // what it has been given, decoded when the prompt asks
@@ -71,7 +71,7 @@ struct HostTerminal final : Host {
 };
 
 // Takes the terminal over: raw keyboard (when standard input is a terminal), signal handlers,
-// the colour mode from the environment, the terminal's size. False if the keyboard is a
+// the terminal's profile from the environment, the terminal's size. False if the keyboard is a
 // terminal whose modes cannot be made raw: Enter would never end a line.
 [[nodiscard]] bool host_take_over(HostTerminal& host, int input_fd, int output_fd);
 

@@ -2,9 +2,11 @@
 //   CSI Ps;...;Ps m   SGR: 0 reset; 5 / 25 blink on / off;
 //                     ansi16: 30-37 / 90-97 foreground, 40-47 background;
 //                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b;
-//                     a BBS terminal: 1 bold (bright foreground) and 5 blink on, 30-37
-//                     foreground, 40-47 background, and nothing else: bold and blink are
-//                     ended by a reset, since a BBS terminal need not know 22 and 25.
+//                     7 / 27 reverse video on / off (a DEC terminal's blocks);
+//                     bright as bold (a family without colour modes, or a profile that asks
+//                     for it): 1 bold (bright foreground), 5 blink and 7 reverse on, 30-37
+//                     foreground, 40-47 background, and nothing else: bold, blink and reverse
+//                     are ended by a reset, since such terminals need not know 22, 25 and 27.
 #include "terminal/pen.h"
 
 #include <array>
@@ -13,6 +15,7 @@
 
 #include "page/video_buffer.h"
 #include "terminal/palette.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -48,15 +51,20 @@ void append_colour(std::string& out, int colour, bool foreground, ColourMode mod
 
 namespace {
 
-// The SGR parameters that bring the pen from `from` to `attribute` by changing only what differs.
-// A pen just reset has blink off and the terminal's default colours, so both colours are sent.
-std::string changed_parts(const Pen& from, std::uint8_t attribute, ColourMode mode) {
+// The SGR parameters that bring the pen from `from` to `attribute` (in reverse video when
+// `reverse`) by changing only what differs. A pen just reset has blink and reverse off and the
+// terminal's default colours, so both colours are sent.
+std::string changed_parts(const Pen& from, std::uint8_t attribute, bool reverse, ColourMode mode) {
   std::string params;
   auto separate = [&params] {
     if (!params.empty()) params += ';';
   };
   if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
     params += blinks(attribute) ? "5" : "25";
+  }
+  if (from.reset ? reverse : reverse != from.reverse) {
+    separate();
+    params += reverse ? "7" : "27";
   }
   if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
     separate();
@@ -69,14 +77,18 @@ std::string changed_parts(const Pen& from, std::uint8_t attribute, ColourMode mo
   return params;
 }
 
-// The same with brightness as bold: bold and blink are only ever turned on, so a change that
-// needs either turned off has no parameters without a reset (none is returned).
-std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attribute) {
+// The same with brightness as bold: bold, blink and reverse video are only ever turned on, so a
+// change that needs one turned off has no parameters without a reset (none is returned).
+std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attribute,
+                                              bool reverse) {
   const bool bright = foreground_of(attribute) >= 8;
   const bool was_bright = !from.reset && foreground_of(from.attribute) >= 8;
   const bool blink = blinks(attribute);
   const bool was_blinking = !from.reset && blinks(from.attribute);
-  if ((was_bright && !bright) || (was_blinking && !blink)) return std::nullopt;
+  const bool was_reverse = !from.reset && from.reverse;
+  if ((was_bright && !bright) || (was_blinking && !blink) || (was_reverse && !reverse)) {
+    return std::nullopt;
+  }
   std::string params;
   auto add = [&params](int parameter) {
     if (!params.empty()) params += ';';
@@ -84,6 +96,7 @@ std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attr
   };
   if (bright && !was_bright) add(1);
   if (blink && !was_blinking) add(5);
+  if (reverse && !was_reverse) add(7);
   if (from.reset || (foreground_of(attribute) & 7) != (foreground_of(from.attribute) & 7)) {
     add(30 + kSgrColourOf[foreground_of(attribute) & 7]);
   }
@@ -93,27 +106,29 @@ std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attr
   return params;
 }
 
-std::optional<std::string> changed_parts_for(const Pen& from, std::uint8_t attribute,
+std::optional<std::string> changed_parts_for(const Pen& from, std::uint8_t attribute, bool reverse,
                                              const TerminalProfile& profile) {
-  if (profile.family == TerminalFamily::ansi_bbs) return changed_parts_bold(from, attribute);
-  return changed_parts(from, attribute, profile.colours);
+  if (sends_bright_as_bold(profile)) return changed_parts_bold(from, attribute, reverse);
+  return changed_parts(from, attribute, reverse, profile.colours);
 }
 
 }  // namespace
 
-void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode) {
-  append_pen_change(out, from, attribute, TerminalProfile{.colours = mode});
+bool sends_bright_as_bold(const TerminalProfile& profile) {
+  return !capabilities_of(profile.family).colour_modes ||
+         (profile.bright_as_bold && profile.colours == ColourMode::ansi16);
 }
 
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
-                       const TerminalProfile& profile) {
-  if (pen_holds(from, attribute)) return;
+                       const TerminalProfile& profile, bool reverse) {
+  if (pen_holds(from, attribute, reverse)) return;
   // A reset in front sets everything; it also wins where "25" (blink off) would go with a change
   // of both colours.
   std::string params =
-      "0;" + changed_parts_for(Pen{.known = true, .reset = true}, attribute, profile).value();
+      "0;" +
+      changed_parts_for(Pen{.known = true, .reset = true}, attribute, reverse, profile).value();
   if (from.known) {
-    std::optional<std::string> delta = changed_parts_for(from, attribute, profile);
+    std::optional<std::string> delta = changed_parts_for(from, attribute, reverse, profile);
     if (delta && delta->size() <= params.size()) params = std::move(*delta);
   }
   out += "\x1b[";

@@ -14,21 +14,25 @@ struct Pen {
   bool known = false;  // false: whatever was set before us, so a change starts with SGR 0
   bool reset = false;  // known to be the terminal's defaults (just after SGR 0): no page attribute
   std::uint8_t attribute = 0;  // the page attribute the pen holds, when known and not reset
+  bool reverse = false;        // in reverse video (a DEC terminal's blocks), when known
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
-inline bool pen_holds(const Pen& pen, std::uint8_t attribute) {
-  return pen.known && !pen.reset && pen.attribute == attribute;
+inline bool pen_holds(const Pen& pen, std::uint8_t attribute, bool reverse = false) {
+  return pen.known && !pen.reset && pen.attribute == attribute && pen.reverse == reverse;
 }
 
-// Appends the shortest SGR sequence that makes the pen write in `attribute` (nothing when it
-// already does): only the parts that differ, blink as 5 / 25.
-void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute, ColourMode mode);
+// Whether a terminal of `profile` is sent a bright foreground as bold: a family without colour
+// modes, or the 16 colours of a profile that asks for it.
+bool sends_bright_as_bold(const TerminalProfile& profile);
 
-// The same for a terminal of `profile`. A BBS terminal always gets the 16 colours, whatever the
-// profile's colour mode: 30-37 and 40-47, a bright foreground as bold (1), blink as 5, and a
-// reset in front wherever bold or blink goes off.
+// Appends the shortest SGR sequence that makes the pen of a terminal of `profile` write in
+// `attribute`, in reverse video when `reverse` (nothing when it already does): only the parts
+// that differ, in the profile's colour mode, blink as 5 / 25, reverse as 7 / 27. Sent bright as
+// bold (`sends_bright_as_bold`), the 16 colours go as 30-37 and 40-47, a bright foreground as
+// bold (1), blink as 5, reverse as 7, and a reset in front wherever bold, blink or reverse goes
+// off.
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
-                       const TerminalProfile& profile);
+                       const TerminalProfile& profile, bool reverse = false);
 
 }  // namespace bbs

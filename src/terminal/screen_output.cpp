@@ -2,57 +2,68 @@
 // SGR changes of pen.cpp:
 //   CSI 0 m, CSI 2 J       reset the pen, erase the whole terminal (first update, after a resize)
 //   CSI ? 25 l / h         hide / show the cursor
-//   CSI 4 SP q, 2 SP q     underline / block cursor; CSI 0 SP q the user's default shape
-//   CSI ? 1036 s / h / r   metaSendsEscape saved and set at take-over, restored at give-back
-//   CSI ? 7 l / h          autowrap off / on (a BBS terminal: off at take-over, on at give-back)
-// Page bytes go out only as UTF-8 glyphs, or as code page 437 bytes with the control bytes
-// replaced (glyphs.h), so none of them can act as a control character. A BBS terminal is sent
-// no cursor shape and no private mode but 25 and 7.
+//   CSI 4 SP q, 2 SP q     underline / block cursor, where the family has cursor shapes
+//   ESC ( 0, ESC ( B       G0 as DEC Special Graphics, and back to ASCII before an update ends
+// and the take-over and give-back bytes of its family's row (terminal_families.cpp).
+// Page bytes go out only as UTF-8 glyphs, as code page 437 bytes with the control bytes
+// replaced, or as 7-bit DEC characters (glyphs.h), so none of them can act as a control
+// character. After a glyph in the terminal's last column the next move is CUP: terminals
+// disagree on where the cursor then stands.
 #include "terminal/screen_output.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "terminal/glyphs.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
 
+// The page's row that a row of the terminal shows.
+int page_row(const TerminalShown& shown, int row) {
+  return row + page_rows_above(shown.rows, shown.columns);
+}
+
 // Writes one cell at the terminal's cursor, which stands at (row, column) of the terminal.
 void write_cell(TerminalShown& shown, int row, int column, const Cell& cell,
                 const TerminalProfile& profile, std::string& out) {
-  append_pen_change(out, shown.pen, cell.attribute, profile);
-  shown.pen = Pen{.known = true, .attribute = cell.attribute};
-  out += glyph_bytes(cell.character, profile.characters);
-  shown.page.at(row, column) = cell;
-  shown.cursor = cursor_after_glyph(shown.cursor, shown.columns, profile.family);
+  append_cell_bytes(out, shown.pen, shown.line_drawing, cell, profile);
+  shown.page.at(page_row(shown, row), column) = cell;
+  shown.cursor = cursor_after_glyph(shown.cursor, shown.columns);
 }
 
-std::size_t pen_change_size(const Pen& from, std::uint8_t attribute,
-                            const TerminalProfile& profile) {
+std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalProfile& profile) {
   std::string change;
-  append_pen_change(change, from, attribute, profile);
+  append_pen_change(change, from, cell.attribute, profile,
+                    glyph_sent(cell.character, profile.characters).reverse);
   return change.size();
 }
 
 // Whether writing the unchanged cells between the cursor and `column` of the cursor's row again
-// costs no more than moving over them, pen changes included.
+// costs no more than moving over them, pen changes and character-set shifts included.
 bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page, int column,
                             const TerminalProfile& profile) {
   std::string move;
   append_cursor_move(move, shown.cursor, shown.cursor.row, column, profile.family);
-  const std::uint8_t target = page.at(shown.cursor.row, column).attribute;
+  const int row = page_row(shown, shown.cursor.row);
+  const Cell& target = page.at(row, column);
   const std::size_t by_move = move.size() + pen_change_size(shown.pen, target, profile);
-  std::size_t by_rewrite = 0;
+  // The target's character set is shifted to after either way, unless the gap leaves it so.
+  const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
+  const auto shift = [target_line_drawing](bool from) {
+    return from != target_line_drawing ? kShiftBytes : 0;
+  };
+  const std::size_t by_move_in_all = by_move + shift(shown.line_drawing);
+  std::string rewrite;
   Pen pen = shown.pen;
+  bool line_drawing = shown.line_drawing;
   for (int c = shown.cursor.column; c < column; ++c) {
-    const Cell& cell = page.at(shown.cursor.row, c);
-    by_rewrite += pen_change_size(pen, cell.attribute, profile) +
-                  glyph_bytes(cell.character, profile.characters).size();
-    if (by_rewrite > by_move) return false;
-    pen = Pen{.known = true, .attribute = cell.attribute};
+    append_cell_bytes(rewrite, pen, line_drawing, page.at(row, c), profile);
+    if (rewrite.size() > by_move_in_all) return false;
   }
-  return by_rewrite + pen_change_size(pen, target, profile) <= by_move;
+  return rewrite.size() + pen_change_size(pen, target, profile) + shift(line_drawing) <=
+         by_move_in_all;
 }
 
 // Brings the terminal's cursor to (row, column): by a cursor move, or, on the same row, by
@@ -63,13 +74,29 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
   if (cursor.known && !cursor.pending_wrap && cursor.row == row && cursor.column < column &&
       cheaper_to_rewrite_gap(shown, page, column, profile)) {
     for (int c = cursor.column; c < column; ++c) {
-      write_cell(shown, row, c, page.at(row, c), profile, out);
+      write_cell(shown, row, c, page.at(page_row(shown, row), c), profile, out);
     }
   }
   shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
 }
 
 }  // namespace
+
+int page_rows_above(int rows, int columns) {
+  return rows == kRows - 1 && columns >= kColumns ? 1 : 0;
+}
+
+void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cell& cell,
+                       const TerminalProfile& profile) {
+  const GlyphSent glyph = glyph_sent(cell.character, profile.characters);
+  append_pen_change(out, pen, cell.attribute, profile, glyph.reverse);
+  pen = Pen{.known = true, .attribute = cell.attribute, .reverse = glyph.reverse};
+  if (glyph.line_drawing != line_drawing) {
+    out += glyph.line_drawing ? kLineDrawingSet : kAsciiSet;
+    line_drawing = glyph.line_drawing;
+  }
+  out += glyph.bytes;
+}
 
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term) {
   if (colorterm != nullptr &&
@@ -78,11 +105,6 @@ ColourMode colour_mode_from_environment(const char* colorterm, const char* term)
   }
   if (term != nullptr && std::strstr(term, "256color") != nullptr) return ColourMode::palette256;
   return ColourMode::ansi16;
-}
-
-void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
-                   std::string& out) {
-  render_update(shown, request, TerminalProfile{.colours = mode}, out);
 }
 
 void render_update(TerminalShown& shown, const ScreenRequest& request,
@@ -103,29 +125,43 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
     // A resize may have moved the cursor, and a BBS terminal's erase homes it while xterm's
     // leaves it: the first cell is reached by CUP.
     shown.cursor = CursorPlace{};
+    shown.line_drawing = false;
   }
-  const int rows = std::min(kRows, shown.rows);
+  const int above = page_rows_above(shown.rows, shown.columns);
+  const int rows = std::min(kRows - above, shown.rows);
   const int columns = std::min(kColumns, shown.columns);
+  // The terminal's bottom-right cell, when the page covers it, is never written: a terminal that
+  // ignores the take-over's autowrap off would scroll. It keeps the erase's blank.
+  const bool page_covers_corner = rows == shown.rows && columns == shown.columns;
   for (int row = 1; row <= rows; ++row) {
+    const int at = row + above;
     // Most updates change one row: the rows left as they were are passed over whole.
-    if (!full && std::memcmp(&shown.page.at(row, 1), &page.at(row, 1),
+    if (!full && std::memcmp(&shown.page.at(at, 1), &page.at(at, 1),
                              static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) {
       continue;
     }
-    for (int column = 1; column <= columns; ++column) {
-      if (!full && shown.page.at(row, column) == page.at(row, column)) continue;
+    const int last = page_covers_corner && row == rows ? columns - 1 : columns;
+    for (int column = 1; column <= last; ++column) {
+      if (!full && shown.page.at(at, column) == page.at(at, column)) continue;
       reach_cell(shown, page, row, column, profile, out);
-      write_cell(shown, row, column, page.at(row, column), profile, out);
+      write_cell(shown, row, column, page.at(at, column), profile, out);
     }
+    if (last < columns) shown.page.at(at, columns) = page.at(at, columns);
   }
   shown.valid = true;
+  // Every update ends in ASCII, so whatever follows it (a give-back, another program) is read as
+  // text.
+  if (shown.line_drawing) {
+    out += kAsciiSet;
+    shown.line_drawing = false;
+  }
 
   if (request.cursor_visible) {
-    const int row = std::clamp(request.cursor_row, 1, rows);
+    const int row = std::clamp(request.cursor_row - above, 1, rows);
     const int column = std::clamp(request.cursor_column, 1, columns);
     shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
-    // A BBS terminal has no cursor shapes: its cursor is only shown or hidden.
-    if (profile.family == TerminalFamily::xterm &&
+    // Where the family has no cursor shapes the cursor is only shown or hidden.
+    if (capabilities_of(profile.family).cursor_shapes &&
         (!shown.shape_set || shown.cursor_shape != request.cursor_shape)) {
       out += request.cursor_shape == CursorShape::underline ? "\x1b[4 q" : "\x1b[2 q";
       shown.shape_set = true;
@@ -138,24 +174,20 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   }
 }
 
-std::string give_back_sequence(int cursor_row, int cursor_column) {
-  std::string out = "\x1b[0m\x1b[0 q";
-  append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
-                     std::clamp(cursor_column, 1, kColumns));
-  out += "\x1b[?25h\x1b[?1036r";
-  return out;
+std::string_view take_over_sequence(TerminalFamily family) {
+  return capabilities_of(family).take_over;
 }
 
-std::string_view take_over_sequence(TerminalFamily family) {
-  return family == TerminalFamily::ansi_bbs ? kBbsTakeOverSequence : kTakeOverSequence;
+std::string_view take_over_again_sequence(TerminalFamily family) {
+  return capabilities_of(family).take_over_again;
 }
 
 std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column) {
-  if (family == TerminalFamily::xterm) return give_back_sequence(cursor_row, cursor_column);
-  std::string out = "\x1b[0m";
+  const FamilyCapabilities& capabilities = capabilities_of(family);
+  std::string out(capabilities.give_back_reset);
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns), family);
-  out += "\x1b[?25h\x1b[?7h";
+  out += capabilities.give_back_modes;
   return out;
 }
 

@@ -15,6 +15,16 @@
 
 namespace bbs {
 
+// The shifts of G0 between ASCII and DEC Special Graphics.
+inline constexpr std::string_view kLineDrawingSet = "\x1b(0";
+inline constexpr std::string_view kAsciiSet = "\x1b(B";
+inline constexpr std::size_t kShiftBytes = 3;
+
+// How many rows of the page a terminal of this size leaves out above its first row: 1 on a
+// terminal exactly 24 rows high and at least 80 wide (it shows the page's rows 2-25, the first
+// being sky), else 0 (a terminal shows the top-left part of the page that fits).
+int page_rows_above(int rows, int columns);
+
 // Chooses the colour mode from the values of COLORTERM and TERM (either may be null).
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
 
@@ -30,46 +40,33 @@ struct TerminalShown {
   bool cursor_visible = true;  // the terminal's cursor is visible until we hide it
   bool shape_set = false;      // whether we have changed the cursor's shape
   CursorShape cursor_shape = CursorShape::underline;
+  bool line_drawing = false;  // G0 holds DEC Special Graphics (only ever within an update)
 };
+
+// Appends the bytes that write `cell` at the cursor, from a pen and a G0 set that it brings up
+// to date: the pen change, a shift where the glyph's set differs, the glyph's bytes.
+void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cell& cell,
+                       const TerminalProfile& profile);
 
 // Appends to `out` the bytes that make the terminal show `request`, and records the result in
 // `shown`. The first update (shown.valid false) erases the whole terminal and draws every cell
-// that fits on it at the top-left; later ones send only the cells that changed. Nothing is ever
-// written where it could wrap or scroll: xterm's family waits to wrap after the last column and
-// is never sent a glyph while it waits; a BBS terminal wraps at once unless its autowrap is off,
-// which its take-over sequence sees to.
+// that fits on it at the top-left (on a terminal 24 rows high, the page's rows 2-25); later ones
+// send only the cells that changed. Nothing relies on where a terminal leaves its cursor after
+// its last column (waiting to wrap, one past the margin, or on the next line at once, whatever
+// autowrap was told): the next move is CUP. The terminal's bottom-right cell is never written,
+// so that no terminal scrolls, and keeps the erase's blank. Every update ends with G0 in ASCII.
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out);
 
-// The same for the xterm family in UTF-8 with colours sent in `mode`.
-void render_update(TerminalShown& shown, const ScreenRequest& request, ColourMode mode,
-                   std::string& out);
-
-// The bytes that give the terminal back: default colours, the cursor in its default shape,
-// shown, at the given position (clamped to the page), and metaSendsEscape restored to the value
-// saved at take-over.
-std::string give_back_sequence(int cursor_row, int cursor_column);
-
-// Sent each time the console takes a terminal of xterm's family over: metaSendsEscape saved as
-// the user had it, then set, so that Alt keys arrive as an Esc prefix. A terminal that knows
-// neither sequence ignores both.
-inline constexpr std::string_view kTakeOverSequence = "\x1b[?1036s\x1b[?1036h";
-
-// Sent instead when a terminal of xterm's family is taken over again after a give-back it never
-// received (it took nothing in time): the value saved at the last take-over is still the user's,
-// so it is only set again.
-inline constexpr std::string_view kTakeOverAgainSequence = "\x1b[?1036h";
-
-// Sent once when the console takes a BBS terminal over: autowrap off, so that a glyph written in
-// the last column leaves the cursor there and the bottom-right cell never scrolls the screen.
-inline constexpr std::string_view kBbsTakeOverSequence = "\x1b[?7l";
-
-// The take-over bytes for a terminal of `family`: kTakeOverSequence or kBbsTakeOverSequence.
+// The bytes that take a terminal of `family` over, from its row of capabilities: at each
+// take-over, and at one after a give-back it never received (it took nothing in time).
 std::string_view take_over_sequence(TerminalFamily family);
+std::string_view take_over_again_sequence(TerminalFamily family);
 
-// The give-back bytes for a terminal of `family`: for xterm's, `give_back_sequence` above; for a
-// BBS terminal default colours (SGR 0), the cursor at the given position (clamped to the page)
-// and shown, and autowrap on again.
+// The bytes that give a terminal of `family` back: default colours (and the default cursor shape
+// where the family has shapes), the cursor at the given position (clamped to the page) and
+// shown, and the modes of the take-over as they were (xterm's metaSendsEscape restored to the
+// value saved, a BBS terminal's autowrap on).
 std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column);
 
 }  // namespace bbs

@@ -4,12 +4,21 @@
 #include <cctype>
 #include <string>
 
+#include "terminal/terminal_families.h"
+
 namespace bbs {
 namespace {
 
+// The types of DEC terminals, and the start of terminfo's names for them, in lower case.
+constexpr std::string_view kDecTypes[] = {"vt100", "vt102", "vt220", "vt320", "vt420", "vt510"};
+constexpr std::string_view kDecTypeStart = "dec-vt";
+
+// The types BBS terminals report (over telnet, and as TERM over SSH), in lower case.
+constexpr std::string_view kBbsTypes[] = {"syncterm", "ansi", "ansi-bbs", "pcansi", "pc3", "cp437"};
+
 // The starts of the terminal types of the xterm family, in lower case.
 constexpr std::string_view kXtermFamilyTypes[] = {
-    "xterm",     "screen", "tmux", "rxvt",    "linux",   "vt",    "putty",
+    "xterm",     "screen", "tmux", "rxvt",    "linux",   "vte",   "putty",
     "alacritty", "kitty",  "foot", "wezterm", "konsole", "gnome",
 };
 
@@ -20,31 +29,40 @@ std::string lower_case(std::string_view text) {
   return lower;
 }
 
+bool listed(std::string_view type, std::span<const std::string_view> names) {
+  return std::find(names.begin(), names.end(), type) != names.end();
+}
+
+TerminalFamily family_of_type(const std::string& type, UnknownType unknown) {
+  if (listed(type, kDecTypes) || type.starts_with(kDecTypeStart)) return TerminalFamily::dec;
+  if (listed(type, kBbsTypes)) return TerminalFamily::ansi_bbs;
+  const bool xterm_kin =
+      std::any_of(std::begin(kXtermFamilyTypes), std::end(kXtermFamilyTypes),
+                  [&type](std::string_view start) { return type.starts_with(start); });
+  if (xterm_kin || unknown == UnknownType::xterm_kin) return TerminalFamily::xterm;
+  return TerminalFamily::ansi_bbs;
+}
+
 }  // namespace
 
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
-                                          std::optional<CharacterSet> forced) {
+                                          std::optional<CharacterSet> forced, UnknownType unknown) {
   const std::string type = lower_case(terminal_type);
-  const bool xterm_family =
-      std::any_of(std::begin(kXtermFamilyTypes), std::end(kXtermFamilyTypes),
-                  [&type](std::string_view start) { return type.starts_with(start); });
-  TerminalProfile profile;
-  if (xterm_family) {
-    profile = TerminalProfile{
-        .family = TerminalFamily::xterm,
-        .characters = CharacterSet::utf8,
-        .colours = type.find("256color") != std::string::npos ? ColourMode::palette256
-                                                              : ColourMode::ansi16,
-    };
-  } else {
-    profile = TerminalProfile{
-        .family = TerminalFamily::ansi_bbs,
-        .characters = CharacterSet::cp437,
-        .colours = ColourMode::ansi16,
-    };
+  const FamilyCapabilities& family = capabilities_of(family_of_type(type, unknown));
+  TerminalProfile profile{.family = family.family, .characters = family.characters};
+  if (family.colour_modes) {
+    if (type.find("256color") != std::string::npos) {
+      profile.colours = ColourMode::palette256;
+    } else {
+      profile.bright_as_bold = type.starts_with("linux");
+    }
   }
   if (forced) profile.characters = *forced;
   return profile;
+}
+
+bool is_dumb_terminal_type(std::string_view terminal_type) {
+  return lower_case(terminal_type) == "dumb";
 }
 
 std::optional<CharacterSet> character_set_named(std::string_view name) {

@@ -19,29 +19,50 @@ enum class TerminalFamily : unsigned char {
   // BBS terminals (SyncTERM and its kin, ANSI-BBS): the cursor moves, erase and SGR of ANSI.SYS,
   // cursor shown or hidden and autowrap as their only private modes, and SyncTERM's keys.
   ansi_bbs,
+  // DEC terminals (VT100, VT220 and their emulations): 7-bit sequences only, what a VT100 knows
+  // and DECTCEM, line drawing through the DEC Special Graphics set, and xterm's (VT) keys.
+  dec,
 };
 
 enum class CharacterSet : unsigned char {
   utf8,   // each cell as the UTF-8 of its code page 437 glyph; typed characters in UTF-8
   cp437,  // each cell as its code page 437 byte; typed bytes 0x80-0xFF are code page 437
+  // each cell as 7-bit ASCII, or a DEC Special Graphics character (ESC ( 0 ... ESC ( B), or a
+  // space in reverse video, whichever comes closest to its glyph
+  dec_graphics,
 };
 
 struct TerminalProfile {
   TerminalFamily family = TerminalFamily::xterm;
   CharacterSet characters = CharacterSet::utf8;
-  ColourMode colours = ColourMode::ansi16;  // a BBS terminal gets the 16 colours whatever this says
+  // A family that knows only the 8 colours with bright as bold gets that whatever this says.
+  ColourMode colours = ColourMode::ansi16;
+  // With the 16 colours: a bright foreground as bold (SGR 1 with 30-37) rather than 90-97, for a
+  // terminal that may lack 90-97 (the Linux console and its emulations).
+  bool bright_as_bold = false;
   friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 
-// The profile for a terminal type as a telnet caller reports it (empty: none reported), compared
-// without regard to case. Types starting with xterm, screen, tmux, rxvt, linux, vt, putty,
-// alacritty, kitty, foot, wezterm, konsole or gnome are the xterm family in UTF-8, with the
-// 256-colour palette where the type contains "256color" and the 16 colours otherwise (a type
-// never tells of true colour). Every other type, none included, is a BBS terminal: the ANSI-BBS
-// family in code page 437 with the 16 colours. `forced` replaces the character set the type
-// would choose.
+// How a host reads an unknown terminal type: a telnet caller's is a BBS terminal (the board
+// default), a local terminal's an xterm kin (a local terminal is almost always a UTF-8 emulator).
+enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
+
+// The profile for a terminal type (empty: none reported), compared without regard to case:
+// - the DEC family for vt100, vt102, vt220, vt320, vt420, vt510 and those starting dec-vt, with
+//   their 7-bit character set;
+// - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3 and cp437;
+// - the xterm family in UTF-8 for types starting xterm, screen, tmux, rxvt, linux, putty,
+//   alacritty, kitty, foot, wezterm, konsole, gnome or vte, with the 256-colour palette where the
+//   type contains "256color" (a type never tells of true colour), the 16 colours otherwise, with
+//   bright as bold for linux (the Linux console, and emulations of it, may lack 90-97);
+// - any other type as `unknown` says.
+// `forced` replaces the character set the type would choose.
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
-                                          std::optional<CharacterSet> forced = std::nullopt);
+                                          std::optional<CharacterSet> forced = std::nullopt,
+                                          UnknownType unknown = UnknownType::bbs_terminal);
+
+// Whether a terminal type names a terminal that takes no escape sequences at all ("dumb").
+bool is_dumb_terminal_type(std::string_view terminal_type);
 
 // The character set a `--charset` value names: "cp437" or "utf8", without regard to case.
 std::optional<CharacterSet> character_set_named(std::string_view name);

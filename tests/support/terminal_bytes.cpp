@@ -79,41 +79,50 @@ bool renderer_sends(const Csi& csi) {
   }
 }
 
-bool bbs_sgr_parameters(std::string_view parameters) {
+// What a family's terminals know of the sequences the renderer sends, written out here from
+// what the terminals document rather than taken from the program's table: the SGR parameters,
+// the moves, the private modes, and whether G0 may be shifted to DEC Special Graphics.
+struct FamilySequences {
+  std::string_view sgr_single;  // the SGR parameters allowed besides 30-37 and 40-47
+  std::string_view moves;       // the final bytes of the moves allowed
+  std::string_view modes[2];    // the private modes allowed (set and reset)
+  bool character_set_shifts;    // ESC ( 0 and ESC ( B
+};
+
+constexpr FamilySequences kBbsSequences{"0 1 5", "HABCD", {"?25", "?7"}, false};
+constexpr FamilySequences kDecSequences{"0 1 4 5 7", "HABCD", {"?25", "?7"}, true};
+
+bool sgr_parameters_in(std::string_view parameters, const FamilySequences& known) {
   std::size_t start = 0;
   while (start <= parameters.size()) {
     std::size_t end = parameters.find(';', start);
     if (end == std::string_view::npos) end = parameters.size();
     const std::string_view p = parameters.substr(start, end - start);
     const bool colour = p.size() == 2 && (p[0] == '3' || p[0] == '4') && p[1] >= '0' && p[1] <= '7';
-    if (!(p == "0" || p == "1" || p == "5" || colour)) return false;
+    bool single = false;
+    for (std::size_t i = 0; i < known.sgr_single.size(); i += 2) {
+      single = single || (p.size() == 1 && p[0] == known.sgr_single[i]);
+    }
+    if (!(single || colour)) return false;
     start = end + 1;
   }
   return true;
 }
 
-// Whether the sequence is one an ANSI-BBS terminal knows and the renderer sends it.
-bool bbs_terminal_knows(const Csi& csi) {
+// Whether the sequence is one a terminal of the family knows and the renderer sends it.
+bool family_knows(const Csi& csi, const FamilySequences& known) {
   const std::string_view p = csi.parameters;
   if (!csi.intermediates.empty()) return false;
-  switch (csi.final_byte) {
-    case 'm':
-      return bbs_sgr_parameters(p);
-    case 'H':
-      return digits_and_separators(p, 1);
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      return digits_and_separators(p, 0);
-    case 'J':
-      return p == "2";
-    case 'h':
-    case 'l':
-      return p == "?25" || p == "?7";
-    default:
-      return false;
+  if (csi.final_byte == 'm') return sgr_parameters_in(p, known);
+  if (csi.final_byte == 'H') return digits_and_separators(p, 1);
+  if (known.moves.find(csi.final_byte) != std::string_view::npos) {
+    return digits_and_separators(p, 0);
   }
+  if (csi.final_byte == 'J') return p == "2";
+  if (csi.final_byte == 'h' || csi.final_byte == 'l') {
+    return p == known.modes[0] || p == known.modes[1];
+  }
+  return false;
 }
 
 // Length of the UTF-8 character starting at `i`, or 0 when it is malformed or a C1 control.
@@ -135,23 +144,32 @@ std::size_t utf8_length(std::string_view out, std::size_t i) {
 
 namespace {
 
-// The one scan behind both checks: `bbs` allows only what a BBS terminal knows, `cp437` takes
-// each byte from 0x80 up as one cell (0xFF excepted) instead of reading UTF-8.
-std::string stray_byte(std::string_view out, bool bbs, bool cp437) {
+// The one scan behind every check: `known` (null: the renderer's whole set, for xterm's family)
+// is what the terminal knows, `cp437` takes each byte from 0x80 up as one cell (0xFF excepted)
+// instead of reading UTF-8, `seven_bit` allows no byte from 0x80 up at all.
+std::string stray_byte(std::string_view out, const FamilySequences* known, bool cp437,
+                       bool seven_bit) {
   std::size_t i = 0;
   while (i < out.size()) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
     if (byte == 0x1B) {
+      if (known != nullptr && known->character_set_shifts && i + 2 < out.size() &&
+          out[i + 1] == '(' && (out[i + 2] == '0' || out[i + 2] == 'B')) {
+        i += 3;
+        continue;
+      }
       const Csi csi = csi_at(out, i);
       if (csi.length == 0) return at(i, "ESC not starting a CSI sequence");
-      if (!(bbs ? bbs_terminal_knows(csi) : renderer_sends(csi))) {
-        return at(i, std::string(bbs ? "CSI sequence not for a BBS terminal"
-                                     : "CSI sequence the renderer never sends") +
+      if (!(known != nullptr ? family_knows(csi, *known) : renderer_sends(csi))) {
+        return at(i, std::string(known != nullptr ? "CSI sequence the terminal does not know"
+                                                  : "CSI sequence the renderer never sends") +
                          ": ESC [" + std::string(out.substr(i + 2, csi.length - 2)));
       }
       i += csi.length;
     } else if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
       ++i;
+    } else if (byte >= 0x80 && seven_bit) {
+      return at(i, "a byte with its eighth bit set");
     } else if (byte >= 0x80 && cp437) {
       if (byte == 0xFF) return at(i, "byte 0xFF");
       ++i;
@@ -171,12 +189,20 @@ std::string stray_byte(std::string_view out, bool bbs, bool cp437) {
 }  // namespace
 
 std::string stray_control_byte(std::string_view out) {
-  return stray_byte(out, false, false);
+  return stray_byte(out, nullptr, false, false);
 }
 
 std::string stray_byte_for(std::string_view out, const TerminalProfile& profile) {
-  return stray_byte(out, profile.family == TerminalFamily::ansi_bbs,
-                    profile.characters == CharacterSet::cp437);
+  const FamilySequences* known = nullptr;
+  if (profile.family == TerminalFamily::ansi_bbs) known = &kBbsSequences;
+  if (profile.family == TerminalFamily::dec) known = &kDecSequences;
+  return stray_byte(out, known, profile.characters == CharacterSet::cp437,
+                    profile.characters == CharacterSet::dec_graphics);
+}
+
+bool line_drawing_left_on(std::string_view output) {
+  const std::size_t on = output.rfind("\x1b(0");
+  return on != std::string_view::npos && output.find("\x1b(B", on) == std::string_view::npos;
 }
 
 std::string meta_sends_escape_changes(std::string_view output) {

@@ -45,6 +45,19 @@ int text_mode_colour(const VTermColor& colour, bool foreground, ColourMode mode)
   return -2;
 }
 
+// What a terminal shows for a DEC Special Graphics byte (0x5F-0x7E after ESC ( 0), as the
+// VT100's manual draws them (the inequalities as libvterm has them, slanted).
+char32_t dec_graphic(unsigned char byte) {
+  static constexpr char32_t kGraphics[] = {
+      U' ',      U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+      U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
+      U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
+      U'\u252C', U'\u2502', U'\u2A7D', U'\u2A7E', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
+  };
+  if (byte < 0x5F || byte > 0x7E) return byte;
+  return kGraphics[byte - 0x5F];
+}
+
 }  // namespace
 
 std::string utf8(char32_t c) {
@@ -67,13 +80,18 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, ColourMode mode)
   vterm_screen_reset(screen_, 1);
 }
 
-EmulatedTerminal::EmulatedTerminal(int rows, int columns, const TerminalProfile& profile)
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, const TerminalProfile& profile,
+                                   std::optional<RightMargin> margin)
     : EmulatedTerminal(
           rows, columns,
-          profile.family == TerminalFamily::ansi_bbs ? ColourMode::ansi16 : profile.colours) {
+          profile.family == TerminalFamily::xterm ? profile.colours : ColourMode::ansi16) {
   characters_ = profile.characters;
   bbs_ = profile.family == TerminalFamily::ansi_bbs;
-  if (bbs_) vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
+  margin_ =
+      margin.value_or(bbs_ ? RightMargin::wraps_at_once_unless_off : RightMargin::pending_wrap);
+  const bool bright_as_bold = profile.family != TerminalFamily::xterm ||
+                              (profile.bright_as_bold && profile.colours == ColourMode::ansi16);
+  if (bright_as_bold) vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
 }
 
 EmulatedTerminal::~EmulatedTerminal() {
@@ -106,16 +124,16 @@ void EmulatedTerminal::feed(std::string_view bytes) {
     }
     bytes = converted;
   }
-  if (bbs_) {
-    feed_as_bbs_terminal(bytes);
+  if (bbs_ || margin_ != RightMargin::pending_wrap) {
+    feed_with_margin_rules(bytes);
   } else {
     vterm_input_write(vt_, bytes.data(), bytes.size());
   }
 }
 
 // UTF-8 text (code page 437 already converted) a glyph, a control byte or a CSI sequence at a
-// time, acting where a BBS terminal differs from libvterm.
-void EmulatedTerminal::feed_as_bbs_terminal(std::string_view bytes) {
+// time, acting where a BBS terminal, or the terminal's right margin, differs from libvterm.
+void EmulatedTerminal::feed_with_margin_rules(std::string_view bytes) {
   const std::string text = unfinished_ + std::string(bytes);
   unfinished_.clear();
   auto write = [this](std::string_view part) { vterm_input_write(vt_, part.data(), part.size()); };
@@ -128,8 +146,16 @@ void EmulatedTerminal::feed_as_bbs_terminal(std::string_view bytes) {
         return;
       }
       if (text[i + 1] != '[') {
-        write(text.substr(i, 1));
-        ++i;
+        // An escape sequence of its own (ESC, intermediates, a final byte: ESC ( 0), whole.
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2F) ++end;
+        if (end == text.size()) {
+          unfinished_ = text.substr(i);
+          return;
+        }
+        past_margin_ = false;
+        write(std::string_view(text).substr(i, end + 1 - i));
+        i = end + 1;
         continue;
       }
       std::size_t end = i + 2;
@@ -139,19 +165,33 @@ void EmulatedTerminal::feed_as_bbs_terminal(std::string_view bytes) {
         return;
       }
       const std::string_view sequence = std::string_view(text).substr(i, end + 1 - i);
-      write(sequence);
+      if (past_margin_ && sequence.back() == 'D') {
+        // From one past the margin a move left lands one column further right than libvterm's,
+        // whose cursor waits on the last column.
+        const std::string_view count = sequence.substr(2, sequence.size() - 3);
+        const int n = count.empty() ? 1 : std::stoi(std::string(count));
+        write("\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(columns_) + "H");
+        if (n > 1) write("\x1b[" + std::to_string(n - 1) + "D");
+      } else {
+        write(sequence);
+      }
+      past_margin_ = false;
       if (sequence == "\x1b[?7l") autowrap_ = false;
       if (sequence == "\x1b[?7h") autowrap_ = true;
-      if (sequence == "\x1b[2J") write("\x1b[H");
+      if (bbs_ && sequence == "\x1b[2J") write("\x1b[H");
       i = end + 1;
     } else if (byte < 0x20 || byte == 0x7F) {
+      past_margin_ = false;
       write(text.substr(i, 1));
       ++i;
     } else {
       const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
       const bool in_last_column = cursor_column() == columns_;
       write(std::string_view(text).substr(i, length));
-      if (autowrap_ && in_last_column) write("\r\n");
+      const bool wraps = margin_ == RightMargin::wraps_at_once ||
+                         (margin_ == RightMargin::wraps_at_once_unless_off && autowrap_);
+      if (wraps && in_last_column) write("\r\n");
+      past_margin_ = margin_ == RightMargin::one_past && in_last_column;
       i += length;
     }
   }
@@ -171,6 +211,7 @@ ShownCell EmulatedTerminal::cell(int row, int column) const {
   cell.foreground = text_mode_colour(raw.fg, true, mode_);
   cell.background = text_mode_colour(raw.bg, false, mode_);
   cell.blink = raw.attrs.blink != 0;
+  cell.reverse = raw.attrs.reverse != 0;
   return cell;
 }
 
@@ -229,20 +270,37 @@ bool EmulatedTerminal::pen_is_default() const {
 }
 
 std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
-  for (int row = 1; row <= std::min(rows_, kRows); ++row) {
-    for (int column = 1; column <= std::min(columns_, kColumns); ++column) {
-      const Cell& want = page.at(row, column);
+  const int above = rows_ == kRows - 1 && columns_ >= kColumns ? 1 : 0;
+  const int rows = std::min(rows_, kRows - above);
+  const int columns = std::min(columns_, kColumns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
       const ShownCell got = cell(row, column);
-      const char32_t glyph = glyph_code_point(
+      if (row == rows_ && column == columns_) {
+        if (got == ShownCell{}) continue;
+        return "the bottom-right cell, row " + std::to_string(row) + " column " +
+               std::to_string(column) + ", is not a blank in the terminal's defaults";
+      }
+      const Cell& want = page.at(row + above, column);
+      char32_t glyph = glyph_code_point(
           characters_ == CharacterSet::cp437 ? cp437_byte_sent(want.character) : want.character);
+      bool reverse = false;
+      if (characters_ == CharacterSet::dec_graphics) {
+        const GlyphSent sent = glyph_sent(want.character, characters_);
+        const auto byte = static_cast<unsigned char>(sent.bytes[0]);
+        glyph = sent.line_drawing ? dec_graphic(byte) : byte;
+        reverse = sent.reverse;
+      }
       if (got.glyph != glyph || got.foreground != foreground_of(want.attribute) ||
-          got.background != background_of(want.attribute) || got.blink != blinks(want.attribute)) {
+          got.background != background_of(want.attribute) || got.blink != blinks(want.attribute) ||
+          got.reverse != reverse) {
         std::ostringstream s;
         s << "row " << row << " column " << column << ": want U+" << std::hex
           << static_cast<unsigned>(glyph) << " fg " << std::dec << foreground_of(want.attribute)
           << " bg " << background_of(want.attribute) << " blink " << blinks(want.attribute)
-          << ", terminal shows U+" << std::hex << static_cast<unsigned>(got.glyph) << " fg "
-          << std::dec << got.foreground << " bg " << got.background << " blink " << got.blink;
+          << " reverse " << reverse << ", terminal shows U+" << std::hex
+          << static_cast<unsigned>(got.glyph) << " fg " << std::dec << got.foreground << " bg "
+          << got.background << " blink " << got.blink << " reverse " << got.reverse;
         return s.str();
       }
     }

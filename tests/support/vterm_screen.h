@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,20 +22,38 @@ struct ShownCell {
   int foreground = -1;
   int background = -1;
   bool blink = false;
+  bool reverse = false;
   friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
+// What a terminal does with its cursor after a glyph is written in its last column.
+enum class RightMargin {
+  // xterm's and libvterm's way (and a VT100's): the cursor waits on the last column to wrap
+  // before the next glyph, while autowrap is on; a relative move starts from the last column.
+  pending_wrap,
+  // A BBS terminal's (SyncTERM's) way: while autowrap is on (until CSI ? 7 l, and after
+  // CSI ? 7 h) the cursor moves to the start of the next line at once, scrolling the screen on
+  // the bottom row; with it off the cursor stays on the last column.
+  wraps_at_once_unless_off,
+  // A web BBS client's way: it ignores CSI ? 7 l and always moves on at once.
+  wraps_at_once,
+  // A BBS terminal program's ANSI emulation: the cursor is kept one past the margin, so that
+  // CSI D lands on the last column, not the one before it.
+  one_past,
 };
 
 class EmulatedTerminal {
  public:
   EmulatedTerminal(int rows, int columns, ColourMode mode = ColourMode::ansi16);
   // A terminal of `profile`. In code page 437 each byte 0x80-0xFF fed is taken as its code page
-  // 437 character (libvterm itself reads UTF-8). A BBS terminal behaves as SyncTERM's emulation
-  // does where it differs from libvterm's: bold in the 8 basic colours shows as the bright ones;
-  // while autowrap is on (until CSI ? 7 l, and after CSI ? 7 h) a glyph written in the last
-  // column moves the cursor to the start of the next line at once, scrolling the screen on the
-  // bottom row; CSI 2 J also homes the cursor. With autowrap off libvterm already behaves as
-  // they do: the glyph leaves the cursor in the last column, and the next one overwrites it.
-  EmulatedTerminal(int rows, int columns, const TerminalProfile& profile);
+  // 437 character (libvterm itself reads UTF-8). A terminal sent bright as bold (a BBS or DEC
+  // terminal, the Linux console) shows bold in the 8 basic colours as the bright ones. A BBS
+  // terminal behaves as SyncTERM's emulation does where it differs from libvterm's: its right
+  // margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI 2 J also homes the
+  // cursor. Other families keep libvterm's margin (`pending_wrap`) unless `margin` says
+  // otherwise.
+  EmulatedTerminal(int rows, int columns, const TerminalProfile& profile,
+                   std::optional<RightMargin> margin = std::nullopt);
   ~EmulatedTerminal();
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
@@ -62,9 +81,13 @@ class EmulatedTerminal {
   int columns() const { return columns_; }
   void resize(int rows, int columns);
 
-  // Where the emulator's cell differs from `page` (glyph, colours, blink), a description of the
-  // first difference; empty when the screen shows the page exactly. In code page 437 a cell's
-  // glyph is that of the byte the terminal is sent for it (`cp437_byte_sent`).
+  // Where the emulator's cell differs from `page` (glyph, colours, blink, reverse video), a
+  // description of the first difference; empty when the screen shows the page exactly: the
+  // top-left part that fits, or on a terminal 24 rows high and at least 80 wide the page's rows
+  // 2-25. In code page 437 a cell's glyph is that of the byte the terminal is sent for it
+  // (`cp437_byte_sent`); in the DEC set that of its DEC form (`glyph_sent`), in reverse video
+  // where that says so. The terminal's bottom-right cell, where the page covers it, must be a
+  // blank in the terminal's defaults: it is never written, so that no terminal scrolls.
   std::string difference_from(const VideoBuffer& page) const;
 
  private:
@@ -76,10 +99,12 @@ class EmulatedTerminal {
   ColourMode mode_;
   CharacterSet characters_ = CharacterSet::utf8;
   bool bbs_ = false;
+  RightMargin margin_ = RightMargin::pending_wrap;
   bool autowrap_ = true;
-  std::string unfinished_;  // the start of a sequence a feed ended in (a BBS terminal)
+  bool past_margin_ = false;  // one_past: a glyph was just written in the last column
+  std::string unfinished_;    // the start of a sequence a feed ended in (margin rules)
 
-  void feed_as_bbs_terminal(std::string_view text);
+  void feed_with_margin_rules(std::string_view text);
   int rows_;
   int columns_;
   bool cursor_visible_ = true;
