@@ -10,10 +10,12 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/marquee_pages.h"
+#include "support/process_probe.h"
 #include "support/pty_session.h"
 #include "support/show_directory.h"
 #include "support/show_ending.h"
@@ -171,6 +173,42 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, StopSignal,
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Started in the background of an interactive shell (`bbs-ad &`), the program stops as it takes
+// the terminal over, as the system stops any program that changes the terminal's modes from the
+// background, instead of being refused again and again; `fg` brings it to the foreground,
+// where the show plays to its end.
+TEST(ShowEndToEnd, StartedInTheBackgroundItStopsUntilFgThenPlays) {
+  testing::ShowDirectory show;
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.command = {"bash", "--norc", "--noprofile", "-i"};
+  PtySession session(options);
+  const pid_t shell = session.program_pid();
+  ASSERT_TRUE(session.wait_for(
+      [](const EmulatedTerminal& screen) { return screen.text_at(1, 1, 5) == "bash-"; }));
+  session.type(std::string(BBS_AD_BINARY) + " &\r");
+  pid_t program = -1;
+  ASSERT_TRUE(session.wait_for([&](const EmulatedTerminal&) {
+    const std::vector<pid_t> children = testing::children_of(shell);
+    if (children.empty()) return false;
+    program = children.front();
+    return testing::process_state(program) == 'T';
+  })) << "state "
+      << testing::process_state(program);
+
+  session.type("fg\r");
+  const VideoBuffer picture = testing::shipped_picture_page();
+  ASSERT_TRUE(session.wait_for([&](const EmulatedTerminal& screen) {
+    return !screen.cursor_visible() && testing::shows_a_marquee_frame(screen, picture);
+  })) << session.screen().text();
+  session.type("\r");
+  ASSERT_TRUE(session.wait_for_text(1, 1, "Ghost Meadow BBS advertisement"));
+  ASSERT_TRUE(session.wait_for(
+      [&](const EmulatedTerminal&) { return testing::children_of(shell).empty(); }));
+  EXPECT_TRUE(session.screen().cursor_visible());
+  session.type("exit\r");
+  EXPECT_TRUE(session.wait_for_exit().exited);
+}
 
 // The terminal's far end closed mid-show, as a closed window or a dropped SSH link does: the
 // program ends, neither hanging nor spinning on the dead terminal. The terminal's modes cannot

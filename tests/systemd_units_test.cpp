@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,12 +84,17 @@ TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheReadmeStates) {
   ASSERT_EQ(security.status, 0) << security.errors;
   EXPECT_EQ(security.errors, "") << "every line is a setting it takes";
 
-  std::smatch overall;
-  const std::regex level(R"(Overall exposure level for bbs-ad@\S*: (\d+\.\d) ([A-Z]+))");
-  ASSERT_TRUE(std::regex_search(security.output, overall, level)) << security.output;
-  const std::string figure = overall[1].str();
+  // "→ Overall exposure level for bbs-ad@i.service: 0.2 SAFE 😀": the figure, then its band.
+  const std::string overall = "Overall exposure level for ";
+  const std::size_t line = security.output.find(overall);
+  ASSERT_NE(line, std::string::npos) << security.output;
+  const std::size_t figure_at = security.output.find(": ", line) + 2;
+  const std::size_t band_at = security.output.find(' ', figure_at) + 1;
+  const std::string figure = security.output.substr(figure_at, band_at - 1 - figure_at);
+  const std::string band =
+      security.output.substr(band_at, security.output.find(' ', band_at) - band_at);
   EXPECT_LE(std::stod(figure), 1.9) << "the \"OK\" band or better\n" << security.output;
-  const std::string stated = "rates it " + figure + ", \"" + overall[2].str() + "\"";
+  const std::string stated = "rates it " + figure + ", \"" + band + "\"";
   EXPECT_NE(read_file(kSource / "README.md").find(stated), std::string::npos)
       << "README.md says: " << stated;
 }

@@ -111,6 +111,17 @@ void ignore_stop_signals() {
   for (const int stop : kStopSignals) std::signal(stop, SIG_IGN);
 }
 
+TerminalChangeStopsInTheBackground::TerminalChangeStopsInTheBackground() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGTTOU, &default_action, &caught);
+}
+
+TerminalChangeStopsInTheBackground::~TerminalChangeStopsInTheBackground() {
+  sigaction(SIGTTOU, &caught, nullptr);
+}
+
 std::span<const int> termination_signals() {
   return terminating_signals();
 }

@@ -2,6 +2,7 @@
 // wakes the program's one wait; the program acts on what they recorded when the wait returns.
 #pragma once
 
+#include <csignal>
 #include <span>
 
 namespace bbs {
@@ -18,6 +19,19 @@ void install_signal_handlers();
 // Ignores the stop signals, for a program with no terminal to give back before it stops: a
 // caller's connection, whose call must not freeze. SIGSTOP alone cannot be ignored.
 void ignore_stop_signals();
+
+// While one lives, SIGTTOU has its default action, for a change to the terminal's modes: made
+// from the background (after `bg`, or from a program started with `&`), the change stops the
+// process, as the system stops any program that makes one, until `fg` brings it to the
+// foreground, where it is made. Caught, SIGTTOU would only fail the change with EINTR again and
+// again for as long as the process stayed in the background.
+struct TerminalChangeStopsInTheBackground {
+  TerminalChangeStopsInTheBackground();
+  ~TerminalChangeStopsInTheBackground();
+  TerminalChangeStopsInTheBackground(const TerminalChangeStopsInTheBackground&) = delete;
+  TerminalChangeStopsInTheBackground& operator=(const TerminalChangeStopsInTheBackground&) = delete;
+  struct sigaction caught {};
+};
 
 // The signals install_signal_handlers() takes as a request to end the program.
 std::span<const int> termination_signals();

@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "terminal/signals.h"
+
 namespace bbs {
 
 bool take_over_tty(int fd, TtyModes& modes) {
@@ -17,6 +19,7 @@ bool take_over_tty(int fd, TtyModes& modes) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  const TerminalChangeStopsInTheBackground until_in_the_foreground;
   while (tcsetattr(fd, TCSANOW, &raw) != 0) {
     if (errno != EINTR) return false;
   }
@@ -25,6 +28,7 @@ bool take_over_tty(int fd, TtyModes& modes) {
 
 void give_back_tty(int fd, const TtyModes& modes) {
   if (!modes.saved) return;
+  const TerminalChangeStopsInTheBackground until_in_the_foreground;
   while (tcsetattr(fd, TCSANOW, &modes.as_found) != 0) {
     if (errno != EINTR) return;
   }

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace bbs::testing {
@@ -49,6 +50,22 @@ long long bytes_read_by(pid_t pid) {
     if (name == "rchar:") return value;
   }
   return -1;
+}
+
+char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return '?';
+  return stat[name_end + 2];
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream in("/proc/" + id + "/task/" + id + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; in >> child;) children.push_back(child);
+  return children;
 }
 
 bool signal_pending(pid_t pid, int signal_number) {

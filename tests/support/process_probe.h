@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <vector>
 
 namespace bbs::testing {
 
@@ -19,6 +20,12 @@ BlockedCall system_call_blocked_in(pid_t pid);
 // Whether `call` sleeps for a span of time: nanosleep, clock_nanosleep, or a wait on
 // descriptors that has a time limit (ppoll with a timeout, poll with one other than -1).
 bool is_timed_sleep(const BlockedCall& call);
+
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T' for stopped, 'Z'...), '?' if unreadable.
+char process_state(pid_t pid);
+
+// The processes `pid` has started that are still there (those of its main thread).
+std::vector<pid_t> children_of(pid_t pid);
 
 // Whether `signal_number` has been sent to `pid` and not yet taken by it (its handler not yet
 // run, its action not yet done), as /proc/<pid>/status shows.

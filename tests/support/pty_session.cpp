@@ -17,8 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -117,15 +115,6 @@ void drop_privileges() {
     raise(signal_number);
     _exit(128 + signal_number);
   }
-}
-
-// The state letter of /proc/<pid>/stat ('R', 'S', 'T' for stopped, 'Z'...), '?' if unreadable.
-char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return '?';
-  return stat[name_end + 2];
 }
 
 }  // namespace
