@@ -16,7 +16,12 @@ const frame = document.getElementById('terminal');
 // link cannot show another server's stream under this board's address.
 function bridgeAddress() {
   const asked = new URLSearchParams(location.search).get('ws');
-  const url = new URL(asked ?? '.', location.href);
+  let url;
+  try {
+    url = new URL(asked ?? '.', location.href);
+  } catch {
+    return null;
+  }
   if (url.protocol === 'http:') url.protocol = 'ws:';
   else if (url.protocol === 'https:') url.protocol = 'wss:';
   if (url.protocol !== 'ws:' && url.protocol !== 'wss:') return null;

@@ -148,12 +148,12 @@ async function waitForScreen(page, what, holds) {
   assert.fail(`the page never showed ${what}; it showed:\n${shown.rows.join('\n')}`);
 }
 
+// Waits until the line under the terminal says `text`; fails with what it said instead.
 async function waitForCallState(page, text) {
-  await page.waitForFunction(
-    (expected) => document.getElementById('call-state').textContent === expected,
-    { timeout: GENEROUS },
-    text,
-  );
+  const said = () => page.evaluate(() => document.getElementById('call-state').textContent);
+  const deadline = Date.now() + GENEROUS;
+  while (Date.now() < deadline && (await said()) !== text) await sleep(50);
+  assert.equal(await said(), text, 'the line under the terminal');
 }
 
 // Every row of the picture but the marquee's, which the marquee and the prompt write over.
@@ -220,9 +220,14 @@ test('a caller sees the picture and the prompt, edits the line, and Enter brings
   await page.close();
 });
 
-test('a bridge on another host is never called', async () => {
+test("the query string names the bridge, on the page's own host and no other", async () => {
   const page = await browser.newPage();
-  await page.goto(`${pageUrl}?ws=${encodeURIComponent('ws://127.0.0.2:9/')}`);
-  await waitForCallState(page, 'The call could not be made: this page calls only its own host.');
+  const bridgeUrl = pageUrl.replace('http:', 'ws:');
+  await page.goto(`${pageUrl}?ws=${encodeURIComponent(bridgeUrl)}`);
+  await waitForScreen(page, 'the picture through the bridge named', showsPicture(pictureRows()));
+  for (const elsewhere of ['ws://127.0.0.2:9/', 'ftp://' + new URL(pageUrl).host + '/', 'ws://[']) {
+    await page.goto(`${pageUrl}?ws=${encodeURIComponent(elsewhere)}`);
+    await waitForCallState(page, 'The call could not be made: this page calls only its own host.');
+  }
   await page.close();
 });
