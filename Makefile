@@ -1,4 +1,5 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
+# `make web` puts the web page, ready to serve, in build/web.
 # `make bench` measures the show against other ways of drawing it; `make fuzz` runs the fuzz
 # targets for FUZZ_SECONDS each (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
@@ -13,13 +14,14 @@ BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
 FUZZ_DIR := build/fuzz
+WEB_DIR := build/web
 FUZZ_SECONDS ?= 180
 FUZZ_JOBS ?= 1
 QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test bench fuzz build clean format
+.PHONY: run test web bench fuzz build clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -32,6 +34,12 @@ build:
 	@scripts/install-deps.sh run
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# The web page and the xterm.js files it loads, in one folder for `websockify --web`.
+web:
+	@scripts/install-deps.sh web
+	@scripts/build-web.sh $(WEB_DIR)
+	@echo "make web: the page is in $(WEB_DIR)"
 
 # The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).

@@ -3,25 +3,40 @@
 #   scripts/install-deps.sh run    compiler, build tools and libtelnet
 #   scripts/install-deps.sh test   the above, GoogleTest, the terminal emulator library, the
 #                                  telnet client, and systemd-socket-activate and systemd-analyze
-#                                  (package systemd)
+#                                  (package systemd); for the web page's tests Chromium,
+#                                  websockify, a font and what `web` installs, and the tests' npm
+#                                  packages
 #   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
 #                                  and the terminal emulator library
 #   scripts/install-deps.sh screenshot  the build tools, a virtual X server, xterm, a font and
 #                                       ImageMagick, for scripts/screenshot.sh
 #   scripts/install-deps.sh animation   the same and gifsicle, for scripts/record-marquee.sh
+#   scripts/install-deps.sh web         Node.js and npm where missing, and the web page's npm
+#                                       packages
 set -eu
 
 # Every purpose that builds the program needs libtelnet, the telnet host's protocol library.
 packages="g++ cmake make pkg-config libtelnet-dev"
-case "${1:-run}" in
+purpose=${1:-run}
+case "$purpose" in
   run) ;;
-  test) packages="$packages libgtest-dev libvterm-dev telnet systemd" ;;
+  test) packages="$packages libgtest-dev libvterm-dev telnet systemd chromium websockify fonts-dejavu-core" ;;
+  web) packages="" ;;
   bench) packages="$packages libgtest-dev libvterm-dev libncurses-dev gnuplot-nox systemd" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev libvterm-dev" ;;
   screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
   animation) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core gifsicle" ;;
-  *) echo "usage: $0 run|test|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|web|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
+esac
+
+# Node.js and npm may come from elsewhere than Debian (with npm inside the nodejs package):
+# asked for by command, not by package.
+case "$purpose" in
+  test | web)
+    command -v node >/dev/null 2>&1 || packages="$packages nodejs"
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+    ;;
 esac
 
 missing=""
@@ -30,12 +45,31 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
-[ -z "$missing" ] && exit 0
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
 
-echo "Installing:$missing"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-# shellcheck disable=SC2086
-$sudo apt-get install -y -qq --no-install-recommends $missing
+# The npm packages, exactly as the committed lock files pin them, each set in build/npm/NAME
+# (the source tree stays clean); installed again only when its lock file has changed.
+npm_packages() {
+  from="$(dirname "$0")/../$1"
+  into="$(dirname "$0")/../build/npm/$2"
+  if cmp -s "$from/package-lock.json" "$into/package-lock.json" 2>/dev/null &&
+    [ -d "$into/node_modules" ]; then
+    return 0
+  fi
+  echo "Installing the npm packages of $1"
+  mkdir -p "$into"
+  cp "$from/package.json" "$from/package-lock.json" "$into/"
+  (cd "$into" && npm ci --no-audit --no-fund --loglevel=error)
+}
+case "$purpose" in
+  test) npm_packages contrib/web web && npm_packages tests/web web-tests ;;
+  web) npm_packages contrib/web web ;;
+esac

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs one build's tests with ctest, showing what a person reads: no line per passing test (on a
 # terminal, one progress line that rewrites itself), every failure with its output in full, and
-# ctest's own summary lines. The counts are kept in BUILD_DIR/test-counts.txt, after LABEL (which
-# may be empty), as "under the sanitizers, 137 passed, 0 failed".
+# ctest's own summary lines; a skipped test is listed with the reason it printed. The counts are
+# kept in BUILD_DIR/test-counts.txt, after LABEL (which may be empty), as "under the sanitizers,
+# 137 passed, 0 failed" (", 1 skipped" after it when a test was skipped).
 #   scripts/run-tests.sh BUILD_DIR JOBS LABEL [EARLIER_BUILD_DIR...]
 # With earlier build directories (whose runs passed), or when a test fails, the run ends on the
 # closing line of `make test`: the counts of the earlier runs and of this one, for example
@@ -44,11 +45,13 @@ progress=0
       next
     }
     clear_progress()
-    failing = 1
-    ++failed
     sub(/ \.\.\.+/, " ...")  # ctest pads every name to the longest one with dots
     print
     fflush()
+    # A skipped test is no failure; the reason it printed is shown after the run.
+    if ($0 ~ /\*\*\*Skipped/) { ++skipped; failing = 0; next }
+    failing = 1
+    ++failed
     next
   }
   /^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+/ {
@@ -56,11 +59,16 @@ progress=0
     summary = 1
     total = $NF
     failed_total = $4
-    printf "%s%d passed, %d failed\n", label, total - failed_total, failed_total > counts
+    printf "%s%d passed, %d failed%s\n", label, total - failed_total - skipped, failed_total,
+      skipped ? ", " skipped " skipped" : "" > counts
   }
   summary || failing { print; fflush() }
   END { clear_progress() }
 '
+
+# Why each skipped test was skipped: the line starting "skipped: " that it printed.
+grep -h '^[A-Za-z_.]*: *skipped: ' "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null |
+  sed 's/^/  /' || true
 
 status=$(cat "$status_file" 2>/dev/null || echo 1)
 if [ ! -s "$counts" ]; then

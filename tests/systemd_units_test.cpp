@@ -21,6 +21,7 @@ namespace {
 const std::filesystem::path kSource = BBS_AD_SOURCE_DIR;
 const std::filesystem::path kService = kSource / "contrib" / "bbs-ad@.service";
 const std::filesystem::path kSocket = kSource / "contrib" / "bbs-ad.socket";
+const std::filesystem::path kWebService = kSource / "contrib" / "bbs-ad-web.service";
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -97,6 +98,22 @@ TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheReadmeStates) {
   const std::string stated = "rates it " + figure + ", \"" + band + "\"";
   EXPECT_NE(read_file(kSource / "README.md").find(stated), std::string::npos)
       << "README.md says: " << stated;
+}
+
+// The web page's bridge, Debian's websockify, confined like the calls but for its network.
+TEST(SystemdUnits, TheWebBridgeServiceVerifiesAndIsConfinedToTheOkBand) {
+  testing::TempDir scratch;
+  const Finished verify = run({"systemd-analyze", "verify", kWebService.string()}, scratch);
+  EXPECT_EQ(verify.status, 0) << verify.errors;
+  EXPECT_EQ(verify.output + verify.errors, "") << "every line is a setting it takes";
+
+  const Finished security =
+      run({"systemd-analyze", "security", "--offline=true", kWebService.string()}, scratch);
+  ASSERT_EQ(security.status, 0) << security.errors;
+  std::smatch overall;
+  const std::regex level(R"(Overall exposure level for bbs-ad-web\.service: (\d+\.\d) ([A-Z]+))");
+  ASSERT_TRUE(std::regex_search(security.output, overall, level)) << security.output;
+  EXPECT_LE(std::stod(overall[1].str()), 1.9) << "the \"OK\" band or better\n" << security.output;
 }
 
 }  // namespace
