@@ -23,9 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An address in 127.0.0.0/8 and a port, drawn at random: tests run side by side, each serving
-// on its own address, and the manager itself reports a port it could not take.
-std::pair<std::string, int> random_address_and_port() {
+}  // namespace
+
+std::pair<std::string, int> random_loopback_address_and_port() {
   static std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> octet(1, 254);
   std::uniform_int_distribution<int> port(20000, 59999);
@@ -33,8 +33,6 @@ std::pair<std::string, int> random_address_and_port() {
               std::to_string(octet(random)),
           port(random)};
 }
-
-}  // namespace
 
 bool process_running(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -55,7 +53,7 @@ ServedShow::ServedShow(const std::filesystem::path& working_directory,
 bool ServedShow::start(const std::filesystem::path& working_directory,
                        const std::vector<std::string>& arguments,
                        const std::filesystem::path& binary) {
-  std::tie(address_, port_) = random_address_and_port();
+  std::tie(address_, port_) = random_loopback_address_and_port();
   const std::string listen = address_ + ":" + std::to_string(port_);
   std::vector<std::string> command = {"systemd-socket-activate", "-l",      listen, "-a", "--inetd",
                                       binary.string(),           "--telnet"};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/pty_session.h"
@@ -53,6 +54,11 @@ class ServedShow {
   std::string address_;
   int port_ = 0;
 };
+
+// An address in 127.0.0.0/8 and a port, drawn at random: tests run side by side, each serving
+// on its own address; a server that cannot take the port says so, and is started again on
+// another.
+std::pair<std::string, int> random_loopback_address_and_port();
 
 // True while a process with this id exists (and is not a zombie).
 bool process_running(pid_t pid);

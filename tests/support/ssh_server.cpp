@@ -1,0 +1,242 @@
+#include "support/ssh_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/served_show.h"
+
+namespace bbs::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kSshd = "/usr/sbin/sshd";  // sshd re-executes itself: a full path
+const std::filesystem::path kSsh = "/usr/bin/ssh";
+const std::filesystem::path kContribSsh = std::filesystem::path(BBS_AD_SOURCE_DIR) / "contrib/ssh";
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `text` with every `from` replaced by `to`; it must hold `from` at least once.
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no " + std::string(from) + " to replace");
+  for (; at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Runs a command with its output discarded; true if it ended with status 0.
+bool run(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The snippet's Match block for the guest, given to root and forcing `forced_command`.
+std::string guest_rules_for_root(const std::string& forced_command) {
+  std::istringstream snippet(read_file(kContribSsh / "bbs-ad.conf"));
+  std::string rules;
+  bool forced = false;
+  for (std::string line; std::getline(snippet, line);) {
+    if (line == "Match User bbs") line = "Match User root";
+    if (line.find("ForceCommand ") != std::string::npos && line.front() != '#') {
+      line = "\tForceCommand " + forced_command;
+      forced = true;
+    }
+    rules += line + "\n";
+  }
+  if (!forced || rules.find("Match User root") == std::string::npos) {
+    throw std::runtime_error("the snippet has no Match User bbs block with a ForceCommand");
+  }
+  return rules;
+}
+
+}  // namespace
+
+std::string ssh_unavailable() {
+  if (!std::filesystem::exists(kSshd)) return "sshd is not installed (openssh-server)";
+  if (!std::filesystem::exists(kSsh)) return "ssh is not installed (openssh-client)";
+  if (geteuid() != 0) return "sshd logs a caller in only when it runs as root";
+  return "";
+}
+
+SshServer::SshServer(const std::filesystem::path& show_directory,
+                     std::vector<std::string> arguments) {
+  const std::filesystem::path dir = dir_.path();
+  for (const char* key : {"host_key", "caller_key"}) {
+    if (!run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", (dir / key).string()})) {
+      throw std::runtime_error("ssh-keygen failed");
+    }
+  }
+  std::filesystem::copy_file(dir / "caller_key.pub", dir / "authorized_keys");
+
+  // The shipped forced command, pointing at the built program and the folder with the picture.
+  std::string forced = read_file(kContribSsh / "bbs-ad-ssh");
+  forced = replaced(forced, "/usr/local/share/bbs-ad", show_directory.string());
+  forced = replaced(forced, "/usr/local/bin/bbs-ad", BBS_AD_BINARY);
+  const std::filesystem::path forced_path = dir_.write("bbs-ad-ssh", forced);
+  std::filesystem::permissions(forced_path, std::filesystem::perms::owner_all);
+
+  // The forced command is started by the user's shell; exec keeps its process id to the end.
+  pid_file_ = dir / "show.pid";
+  std::string command = "echo $$ >" + pid_file_.string() + "; exec " + forced_path.string();
+  for (const std::string& argument : arguments) command += " " + argument;
+  write_file(dir / "guest.conf", guest_rules_for_root(command));
+
+  // sshd needs its privilege separation folder, which its own service unit makes at boot.
+  mkdir("/run/sshd", 0755);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (start()) return;
+  }
+  throw std::runtime_error("sshd did not start listening: " + log_);
+}
+
+bool SshServer::start() {
+  std::tie(address_, port_) = random_loopback_address_and_port();
+  const std::filesystem::path dir = dir_.path();
+  config_ = dir / "sshd_config";
+  write_file(config_, "ListenAddress " + address_ + ":" + std::to_string(port_) +
+                          "\n"
+                          "HostKey " +
+                          (dir / "host_key").string() +
+                          "\n"
+                          "AuthorizedKeysFile " +
+                          (dir / "authorized_keys").string() +
+                          "\n"
+                          "PermitRootLogin prohibit-password\n"
+                          "UsePAM no\n"
+                          "StrictModes no\n"
+                          "PidFile none\n"
+                          "LogLevel VERBOSE\n"
+                          "Include " +
+                          (dir / "guest.conf").string() + "\n");
+  std::string host_key = read_file(dir / "host_key.pub");
+  host_key = host_key.substr(0, host_key.rfind(' '));  // the key without its comment
+  write_file(dir / "known_hosts",
+             "[" + address_ + "]:" + std::to_string(port_) + " " + host_key + "\n");
+
+  int log_pipe[2];
+  if (pipe2(log_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  server_ = fork();
+  if (server_ < 0) throw std::runtime_error("fork failed");
+  if (server_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(log_pipe[1], 1);
+    dup2(log_pipe[1], 2);
+    execl(kSshd.c_str(), kSshd.c_str(), "-D", "-e", "-f", config_.c_str(), nullptr);
+    _exit(127);
+  }
+  close(log_pipe[1]);
+  log_fd_ = log_pipe[0];
+  log_.clear();
+  const std::string listening =
+      "Server listening on " + address_ + " port " + std::to_string(port_) + ".";
+  const auto deadline = Clock::now() + kGenerousTimeout;
+  while (Clock::now() < deadline) {
+    read_log(std::chrono::milliseconds(20));
+    if (log_.find(listening) != std::string::npos) return true;
+    int status = 0;
+    if (waitpid(server_, &status, WNOHANG) == server_) break;  // the port was taken
+  }
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+  close(log_fd_);
+  log_fd_ = -1;
+  return false;
+}
+
+SshServer::~SshServer() {
+  // A show still running would outlive the server that started it.
+  if (const std::optional<pid_t> show = wait_for_show(std::chrono::milliseconds(0))) {
+    if (process_running(*show)) kill(*show, SIGKILL);
+  }
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+  if (log_fd_ >= 0) close(log_fd_);
+}
+
+std::vector<std::string> SshServer::caller_command(bool with_terminal) const {
+  const std::filesystem::path dir = dir_.path();
+  return {kSsh.string(),
+          "-F",
+          "/dev/null",
+          with_terminal ? "-tt" : "-T",
+          "-i",
+          (dir / "caller_key").string(),
+          "-o",
+          "IdentitiesOnly=yes",
+          "-o",
+          "UserKnownHostsFile=" + (dir / "known_hosts").string(),
+          "-o",
+          "StrictHostKeyChecking=yes",
+          "-o",
+          "BatchMode=yes",
+          "-o",
+          "LogLevel=ERROR",
+          "-p",
+          std::to_string(port_),
+          "root@" + address_};
+}
+
+std::optional<pid_t> SshServer::wait_for_show(std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    std::ifstream in(pid_file_);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void SshServer::read_log(std::chrono::milliseconds timeout) {
+  if (log_fd_ < 0) return;
+  pollfd pfd{log_fd_, POLLIN, 0};
+  if (poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0) return;
+  char buffer[4096];
+  const ssize_t n = read(log_fd_, buffer, sizeof buffer);
+  if (n > 0) log_.append(buffer, static_cast<std::size_t>(n));
+  if (n == 0) {
+    close(log_fd_);
+    log_fd_ = -1;
+  }
+}
+
+const std::string& SshServer::log() {
+  read_log(std::chrono::milliseconds(0));
+  return log_;
+}
+
+}  // namespace bbs::testing
