@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "show/intro_sequence.h"
-#include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
+#include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/show_ending.h"
 #include "support/ssh_server.h"
@@ -21,22 +21,14 @@ namespace bbs {
 namespace {
 
 using testing::EmulatedTerminal;
+using testing::shows_marquee;
+using testing::shows_picture;
 using testing::SshServer;
 
 #define SKIP_WITHOUT_SSHD()                                               \
   if (const std::string why = testing::ssh_unavailable(); !why.empty()) { \
     GTEST_SKIP() << why;                                                  \
   }
-
-bool shows_picture(const EmulatedTerminal& screen) {
-  static const VideoBuffer picture = testing::shipped_picture_page();
-  return screen.difference_from(picture).empty();
-}
-
-bool shows_marquee(const EmulatedTerminal& screen) {
-  static const VideoBuffer picture = testing::shipped_picture_page();
-  return testing::shows_a_marquee_frame(screen, picture);
-}
 
 bool waits_at_prompt(const EmulatedTerminal& screen) {
   return screen.cursor_visible() && screen.cursor_row() == kPromptRow &&

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/server_process.h"
 
 namespace bbs::testing {
 
@@ -41,16 +42,13 @@ class ServedShow {
   std::optional<int> wait_for_call_end(pid_t pid,
                                        std::chrono::milliseconds timeout = kGenerousTimeout);
   // The manager's log, with what the calls wrote to standard error.
-  const std::string& log();
+  const std::string& log() { return manager_.log(); }
 
  private:
   bool start(const std::filesystem::path& working_directory,
              const std::vector<std::string>& arguments, const std::filesystem::path& binary);
-  void read_log(std::chrono::milliseconds timeout);
 
-  pid_t manager_ = -1;
-  int log_fd_ = -1;
-  std::string log_;
+  ServerProcess manager_;
   std::string address_;
   int port_ = 0;
 };

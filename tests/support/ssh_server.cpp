@@ -1,10 +1,7 @@
 #include "support/ssh_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -13,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/command_run.h"
 #include "support/served_show.h"
 
 namespace bbs::testing {
@@ -38,26 +36,6 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
     text.replace(at, from.size(), to);
   }
   return text;
-}
-
-// Runs a command with its output discarded; true if it ended with status 0.
-bool run(std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (std::string& argument : command) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The snippet's Match block for the guest, given to root and forcing `forced_command`.
@@ -92,9 +70,9 @@ SshServer::SshServer(const std::filesystem::path& show_directory,
                      std::vector<std::string> arguments) {
   const std::filesystem::path dir = dir_.path();
   for (const char* key : {"host_key", "caller_key"}) {
-    if (!run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", (dir / key).string()})) {
-      throw std::runtime_error("ssh-keygen failed");
-    }
+    const CommandResult made =
+        run_command({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", (dir / key).string()});
+    if (made.status != 0) throw std::runtime_error("ssh-keygen failed: " + made.errors);
   }
   std::filesystem::copy_file(dir / "caller_key.pub", dir / "authorized_keys");
 
@@ -116,63 +94,34 @@ SshServer::SshServer(const std::filesystem::path& show_directory,
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (start()) return;
   }
-  throw std::runtime_error("sshd did not start listening: " + log_);
+  throw std::runtime_error("sshd did not start listening: " + server_.log());
 }
 
 bool SshServer::start() {
   std::tie(address_, port_) = random_loopback_address_and_port();
   const std::filesystem::path dir = dir_.path();
   config_ = dir / "sshd_config";
-  write_file(config_, "ListenAddress " + address_ + ":" + std::to_string(port_) +
-                          "\n"
-                          "HostKey " +
-                          (dir / "host_key").string() +
-                          "\n"
-                          "AuthorizedKeysFile " +
-                          (dir / "authorized_keys").string() +
-                          "\n"
-                          "PermitRootLogin prohibit-password\n"
-                          "UsePAM no\n"
-                          "StrictModes no\n"
-                          "PidFile none\n"
-                          "LogLevel VERBOSE\n"
-                          "Include " +
-                          (dir / "guest.conf").string() + "\n");
+  const std::vector<std::string> settings = {
+      "ListenAddress " + address_ + ":" + std::to_string(port_),
+      "HostKey " + (dir / "host_key").string(),
+      "AuthorizedKeysFile " + (dir / "authorized_keys").string(),
+      "PermitRootLogin prohibit-password",
+      "UsePAM no",
+      "StrictModes no",  // the temporary folder is not root's alone
+      "PidFile none",
+      "LogLevel VERBOSE",
+      "Include " + (dir / "guest.conf").string(),
+  };
+  std::string config;
+  for (const std::string& setting : settings) config += setting + "\n";
+  write_file(config_, config);
   std::string host_key = read_file(dir / "host_key.pub");
   host_key = host_key.substr(0, host_key.rfind(' '));  // the key without its comment
   write_file(dir / "known_hosts",
              "[" + address_ + "]:" + std::to_string(port_) + " " + host_key + "\n");
 
-  int log_pipe[2];
-  if (pipe2(log_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  server_ = fork();
-  if (server_ < 0) throw std::runtime_error("fork failed");
-  if (server_ == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(log_pipe[1], 1);
-    dup2(log_pipe[1], 2);
-    execl(kSshd.c_str(), kSshd.c_str(), "-D", "-e", "-f", config_.c_str(), nullptr);
-    _exit(127);
-  }
-  close(log_pipe[1]);
-  log_fd_ = log_pipe[0];
-  log_.clear();
-  const std::string listening =
-      "Server listening on " + address_ + " port " + std::to_string(port_) + ".";
-  const auto deadline = Clock::now() + kGenerousTimeout;
-  while (Clock::now() < deadline) {
-    read_log(std::chrono::milliseconds(20));
-    if (log_.find(listening) != std::string::npos) return true;
-    int status = 0;
-    if (waitpid(server_, &status, WNOHANG) == server_) break;  // the port was taken
-  }
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
-  server_ = -1;
-  close(log_fd_);
-  log_fd_ = -1;
-  return false;
+  return server_.start({kSshd.string(), "-D", "-e", "-f", config_.string()}, dir,
+                       "Server listening on " + address_ + " port " + std::to_string(port_) + ".");
 }
 
 SshServer::~SshServer() {
@@ -180,11 +129,6 @@ SshServer::~SshServer() {
   if (const std::optional<pid_t> show = wait_for_show(std::chrono::milliseconds(0))) {
     if (process_running(*show)) kill(*show, SIGKILL);
   }
-  if (server_ > 0) {
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-  }
-  if (log_fd_ >= 0) close(log_fd_);
 }
 
 std::vector<std::string> SshServer::caller_command(bool with_terminal) const {
@@ -219,24 +163,6 @@ std::optional<pid_t> SshServer::wait_for_show(std::chrono::milliseconds timeout)
     if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-}
-
-void SshServer::read_log(std::chrono::milliseconds timeout) {
-  if (log_fd_ < 0) return;
-  pollfd pfd{log_fd_, POLLIN, 0};
-  if (poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0) return;
-  char buffer[4096];
-  const ssize_t n = read(log_fd_, buffer, sizeof buffer);
-  if (n > 0) log_.append(buffer, static_cast<std::size_t>(n));
-  if (n == 0) {
-    close(log_fd_);
-    log_fd_ = -1;
-  }
-}
-
-const std::string& SshServer::log() {
-  read_log(std::chrono::milliseconds(0));
-  return log_;
 }
 
 }  // namespace bbs::testing

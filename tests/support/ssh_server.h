@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace bbs::testing {
@@ -38,18 +39,15 @@ class SshServer {
   // The forced command's process id, which becomes bbs-ad's, once the session has started it.
   std::optional<pid_t> wait_for_show(std::chrono::milliseconds timeout = kGenerousTimeout) const;
   // What sshd has logged so far.
-  const std::string& log();
+  const std::string& log() { return server_.log(); }
 
  private:
   bool start();
-  void read_log(std::chrono::milliseconds timeout);
 
   TempDir dir_;
   std::filesystem::path config_;
   std::filesystem::path pid_file_;  // the forced command writes its process id here
-  pid_t server_ = -1;
-  int log_fd_ = -1;
-  std::string log_;
+  ServerProcess server_;
   std::string address_;
   int port_ = 0;
 };
