@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs one build's tests with ctest, showing what a person reads: no line per passing test (on a
-# terminal, one progress line that rewrites itself), every failure with its output in full, and
-# ctest's own summary lines. The counts are kept in BUILD_DIR/test-counts.txt, after LABEL (which
-# may be empty), as "under the sanitizers, 137 passed, 0 failed".
+# terminal, one progress line that rewrites itself), every failure with its output in full, each
+# skipped test with the reason it gives, and ctest's own summary lines. The counts are kept in
+# BUILD_DIR/test-counts.txt, after LABEL (which may be empty), as "under the sanitizers, 137
+# passed, 0 failed" (with ", 1 skipped" after "passed" when a test was skipped).
 #   scripts/run-tests.sh BUILD_DIR JOBS LABEL [EARLIER_BUILD_DIR...]
 # With earlier build directories (whose runs passed), or when a test fails, the run ends on the
 # closing line of `make test`: the counts of the earlier runs and of this one, for example
@@ -44,6 +45,14 @@ progress=0
       next
     }
     clear_progress()
+    if ($0 ~ /\*\*\*Skipped /) {  # its reason is printed after the run
+      failing = 0
+      ++skipped
+      sub(/ \.\.\.+/, " ...")
+      print
+      fflush()
+      next
+    }
     failing = 1
     ++failed
     sub(/ \.\.\.+/, " ...")  # ctest pads every name to the longest one with dots
@@ -56,11 +65,18 @@ progress=0
     summary = 1
     total = $NF
     failed_total = $4
-    printf "%s%d passed, %d failed\n", label, total - failed_total, failed_total > counts
+    skipped_text = skipped ? sprintf(", %d skipped", skipped) : ""
+    printf "%s%d passed%s, %d failed\n", label, total - failed_total - skipped, skipped_text,
+      failed_total > counts
   }
   summary || failing { print; fflush() }
   END { clear_progress() }
 '
+
+# A skipped test says why: the line after GoogleTest's "file:line: Skipped".
+awk '/^\[ RUN +\] / { name = $NF }
+     /: Skipped$/ { getline reason; print "  " name " was skipped: " reason }' \
+  "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null || true
 
 status=$(cat "$status_file" 2>/dev/null || echo 1)
 if [ ! -s "$counts" ]; then
