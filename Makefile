@@ -1,5 +1,6 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
-# `make web` puts the web page, ready to serve, in build/web.
+# `make web` puts the web page, ready to serve, in build/web. `make install` installs under
+# PREFIX (/usr/local), into DESTDIR when set; `make deb` builds a Debian package in DEB_DIR.
 # `make bench` measures the show against other ways of drawing it; `make fuzz` runs the fuzz
 # targets for FUZZ_SECONDS each (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
@@ -13,6 +14,8 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
+PREFIX ?= /usr/local
+DEB_DIR ?= build/deb
 FUZZ_DIR := build/fuzz
 WEB_DIR := build/web
 FUZZ_SECONDS ?= 180
@@ -21,7 +24,7 @@ QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test web bench fuzz build clean format
+.PHONY: run test web bench fuzz build install deb clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -40,6 +43,20 @@ web:
 	@scripts/install-deps.sh web
 	@scripts/build-web.sh $(WEB_DIR)
 	@echo "make web: the page is in $(WEB_DIR)"
+
+# What goes where: cmake/install.cmake.
+install:
+	@scripts/install-deps.sh run
+	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target bbs-ad
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+# bbs-ad_VERSION_ARCH.deb in DEB_DIR, installed under /usr: apt-get install ./bbs-ad_....deb
+deb:
+	@scripts/install-deps.sh deb
+	@cmake -S . -B $(DEB_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(DEB_DIR) -j $(JOBS) --target bbs-ad
+	@cd $(DEB_DIR) && cpack -G DEB | grep 'package:'
 
 # The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).

@@ -2,10 +2,10 @@
 # Installs the Debian packages a purpose needs, and only those that are missing.
 #   scripts/install-deps.sh run    compiler, build tools and libtelnet
 #   scripts/install-deps.sh test   the above, GoogleTest, the terminal emulator library, the
-#                                  telnet client, and systemd-socket-activate and systemd-analyze
-#                                  (package systemd); for the web page's tests Chromium,
-#                                  websockify, a font and what `web` installs, and the tests' npm
-#                                  packages
+#                                  telnet client, systemd-socket-activate and systemd-analyze
+#                                  (package systemd), sshd and ssh, man and groff, dpkg-shlibdeps
+#                                  for make deb; for the web page's tests Chromium, websockify, a
+#                                  font and what `web` installs, and the tests' npm packages
 #   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
 #                                  and the terminal emulator library
@@ -14,6 +14,7 @@
 #   scripts/install-deps.sh animation   the same and gifsicle, for scripts/record-marquee.sh
 #   scripts/install-deps.sh web         Node.js and npm where missing, and the web page's npm
 #                                       packages
+#   scripts/install-deps.sh deb    the build tools and dpkg-shlibdeps, for make deb
 set -eu
 
 # Every purpose that builds the program needs libtelnet, the telnet host's protocol library.
@@ -21,13 +22,15 @@ packages="g++ cmake make pkg-config libtelnet-dev"
 purpose=${1:-run}
 case "$purpose" in
   run) ;;
-  test) packages="$packages libgtest-dev libvterm-dev telnet systemd chromium websockify fonts-dejavu-core" ;;
+  test) packages="$packages libgtest-dev libvterm-dev telnet systemd openssh-server openssh-client
+    man-db groff-base dpkg-dev chromium websockify fonts-dejavu-core" ;;
   web) packages="" ;;
+  deb) packages="$packages dpkg-dev" ;;
   bench) packages="$packages libgtest-dev libvterm-dev libncurses-dev gnuplot-nox systemd" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev libvterm-dev" ;;
   screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
   animation) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core gifsicle" ;;
-  *) echo "usage: $0 run|test|web|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|web|deb|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
 esac
 
 # Node.js and npm may come from elsewhere than Debian (with npm inside the nodejs package):

@@ -69,6 +69,10 @@ progress=0
 # Why each skipped test was skipped: the line starting "skipped: " that it printed.
 grep -h '^[A-Za-z_.]*: *skipped: ' "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null |
   sed 's/^/  /' || true
+# A skipped test says why: the line after GoogleTest's "file:line: Skipped".
+awk '/^\[ RUN +\] / { name = $NF }
+     /: Skipped$/ { getline reason; print "  " name " was skipped: " reason }' \
+  "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null || true
 
 status=$(cat "$status_file" 2>/dev/null || echo 1)
 if [ ! -s "$counts" ]; then

@@ -11,6 +11,7 @@
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
+#include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/telnet_caller.h"
 #include "support/terminal_bytes.h"
@@ -28,20 +29,9 @@ using namespace testing::telnet_bytes;
 
 constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());
 
-bool shows_picture(const EmulatedTerminal& screen) {
-  static const VideoBuffer picture = testing::shipped_picture_page();
-  return screen.difference_from(picture).empty();
-}
-
-bool shows_marquee(const EmulatedTerminal& screen) {
-  static const VideoBuffer picture = testing::shipped_picture_page();
-  return testing::shows_a_marquee_frame(screen, picture);
-}
-
-bool shows_credits(const EmulatedTerminal& screen) {
-  return screen.text_at(1, 1, static_cast<int>(kCreditLine1.size())) == kCreditLine1 &&
-         screen.text_at(2, 1, static_cast<int>(kCreditLine2.size())) == kCreditLine2;
-}
+using testing::shows_credits;
+using testing::shows_marquee;
+using testing::shows_picture;
 
 // The one call served so far, once it has started.
 pid_t the_call(ServedShow& served) {

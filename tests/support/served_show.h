@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/server_process.h"
 
 namespace bbs::testing {
 
@@ -40,19 +42,21 @@ class ServedShow {
   std::optional<int> wait_for_call_end(pid_t pid,
                                        std::chrono::milliseconds timeout = kGenerousTimeout);
   // The manager's log, with what the calls wrote to standard error.
-  const std::string& log();
+  const std::string& log() { return manager_.log(); }
 
  private:
   bool start(const std::filesystem::path& working_directory,
              const std::vector<std::string>& arguments, const std::filesystem::path& binary);
-  void read_log(std::chrono::milliseconds timeout);
 
-  pid_t manager_ = -1;
-  int log_fd_ = -1;
-  std::string log_;
+  ServerProcess manager_;
   std::string address_;
   int port_ = 0;
 };
+
+// An address in 127.0.0.0/8 and a port, drawn at random: tests run side by side, each serving
+// on its own address; a server that cannot take the port says so, and is started again on
+// another.
+std::pair<std::string, int> random_loopback_address_and_port();
 
 // True while a process with this id exists (and is not a zombie).
 bool process_running(pid_t pid);

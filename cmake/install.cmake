@@ -1,0 +1,44 @@
+# The install (`cmake --install`, `make install PREFIX=...`, DESTDIR honoured) and the Debian
+# package made of it (`make deb`, with CPack). Under the prefix:
+#   bin/bbs-ad                  the program
+#   share/bbs-ad/plax.bin       the picture; the folder is the program's working directory
+#   share/man/man1/bbs-ad.1     the manual page
+#   lib/systemd/system/         the socket and service units of contrib/ (systemd reads units in
+#                               /usr/lib/systemd/system and /usr/local/lib/systemd/system)
+#   libexec/bbs-ad/bbs-ad-ssh   the command sshd forces on the show's guest
+#   share/bbs-ad/contrib/       inetd.conf and ssh/bbs-ad.conf: what a sysop adds to the system's
+#                               own configuration, to serve by inetd or SSH
+#   share/bbs-ad/web/           the web page, when contrib/web holds one
+# The files of contrib/ name the places of an install under /usr/local; install_contrib.cmake
+# installs them with the prefix in those places, so that they work as they stand.
+
+install(TARGETS bbs-ad RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin DESTINATION share/bbs-ad)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/bbs-ad.1 DESTINATION share/man/man1)
+if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/web)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/contrib/web/ DESTINATION share/bbs-ad/web)
+endif()
+install(CODE "set(BBS_AD_CONTRIB_DIR \"${CMAKE_SOURCE_DIR}/contrib\")
+  set(BBS_AD_STAGING_DIR \"${CMAKE_BINARY_DIR}/contrib-installed\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_contrib.cmake)
+
+# make deb: bbs-ad_VERSION_ARCH.deb, installed under /usr, its dependencies read from the
+# program by dpkg-shlibdeps. CPACK_SET_DESTDIR installs with the prefix /usr (CPACK_INSTALL_PREFIX)
+# into the package's staging folder as DESTDIR, so that the units name /usr, not that folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME bbs-ad)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ghost Meadow BBS advertisement, a colour text show")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "An 80 x 25 colour text show: the board's picture, a scrolling marquee,
+a prompt with a line editor and two credit lines, played in the terminal it
+starts in or served to callers by telnet (systemd socket units or inetd), SSH
+and a web page. See bbs-ad(1).")
+set(CPACK_PACKAGE_CONTACT "Ghost Meadow BBS <sysop@ghost-meadow.invalid>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-server, websockify")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_SET_DESTDIR ON)
+include(CPack)

@@ -1,0 +1,136 @@
+// The show served to callers by SSH, as the shipped sshd snippet and forced command serve it: a
+// second sshd of the test's own on a loopback address, called by Debian's ssh client in a real
+// pseudo-terminal.
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "show/intro_sequence.h"
+#include "support/pty_session.h"
+#include "support/served_show.h"
+#include "support/shipped_screens.h"
+#include "support/show_directory.h"
+#include "support/show_ending.h"
+#include "support/ssh_server.h"
+
+namespace bbs {
+namespace {
+
+using testing::EmulatedTerminal;
+using testing::shows_marquee;
+using testing::shows_picture;
+using testing::SshServer;
+
+#define SKIP_WITHOUT_SSHD()                                               \
+  if (const std::string why = testing::ssh_unavailable(); !why.empty()) { \
+    GTEST_SKIP() << why;                                                  \
+  }
+
+bool waits_at_prompt(const EmulatedTerminal& screen) {
+  return screen.cursor_visible() && screen.cursor_row() == kPromptRow &&
+         screen.text_at(kPromptRow, kPromptColumn, static_cast<int>(kPrompt.size())) == kPrompt;
+}
+
+// A caller's ssh, asking for a terminal, in a terminal of 80 x 25.
+testing::PtySession call(const SshServer& server, const testing::ShowDirectory& show) {
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.command = server.caller_command(true);
+  return testing::PtySession(options);
+}
+
+// Waits until the show's process is gone, as it must be once its caller is.
+bool show_ends(pid_t show) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
+  while (testing::process_running(show)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(SshEndToEnd, CallerWithATerminalSeesThePictureCellForCellThenTheCredits) {
+  SKIP_WITHOUT_SSHD();
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {});
+  testing::PtySession session = call(server, show);
+  ASSERT_TRUE(session.wait_for(shows_picture)) << session.screen().text() << server.log();
+  ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text();
+  ASSERT_TRUE(session.wait_for(waits_at_prompt)) << session.screen().text();
+  session.type("\r");
+  testing::expect_credits_and_normal_end(session);
+  const std::optional<pid_t> pid = server.wait_for_show();
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_TRUE(show_ends(*pid));
+}
+
+TEST(SshEndToEnd, NewWindowSizeRedrawsThePageAtIt) {
+  SKIP_WITHOUT_SSHD();
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {});
+  testing::PtySession session = call(server, show);
+  ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text() << server.log();
+  // ssh passes the new size on; the window fills with what the terminal drew itself, which only
+  // the show's redraw at the new size clears.
+  session.resize(30, 100);
+  session.terminal_draws(testing::scribbling(30, 100));
+  ASSERT_TRUE(session.wait_for([](const EmulatedTerminal& screen) {
+    return shows_marquee(screen) && testing::difference_outside_page(screen).empty();
+  })) << testing::difference_outside_page(session.screen());
+  session.type("\r");
+  testing::expect_credits_and_normal_end(session);
+}
+
+TEST(SshEndToEnd, KilledClientEndsTheShow) {
+  SKIP_WITHOUT_SSHD();
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {});
+  testing::PtySession session = call(server, show);
+  ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text() << server.log();
+  const std::optional<pid_t> pid = server.wait_for_show();
+  ASSERT_TRUE(pid.has_value());
+  // The client goes without a word: its connection closes, sshd closes the show's terminal.
+  session.signal(SIGKILL);
+  EXPECT_FALSE(session.wait_for_exit().exited);
+  EXPECT_TRUE(show_ends(*pid)) << "bbs-ad still runs after its caller has gone\n" << server.log();
+}
+
+TEST(SshEndToEnd, CallerWithoutATerminalGetsOneLineAndStatus1) {
+  SKIP_WITHOUT_SSHD();
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {});
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.command = server.caller_command(false);
+  testing::PtySession session(options);
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1);
+  // Nothing before or after the line: no picture, no escape sequence.
+  EXPECT_EQ(session.output(), "this show needs a terminal: connect with ssh -t\r\n")
+      << server.log();
+}
+
+TEST(SshEndToEnd, CallerWhoSitsAtThePromptIsEndedAfterTheIdleLimit) {
+  SKIP_WITHOUT_SSHD();
+  const std::string probe = std::string(BBS_AD_BINARY) + " --idle 1 --version >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) {
+    GTEST_SKIP() << "bbs-ad does not take --idle in a terminal yet";
+  }
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {"--idle", "2"});
+  testing::PtySession session = call(server, show);
+  ASSERT_TRUE(session.wait_for(waits_at_prompt)) << session.screen().text() << server.log();
+  const std::optional<pid_t> pid = server.wait_for_show();
+  ASSERT_TRUE(pid.has_value());
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1) << "ssh ends with the show's status";
+  EXPECT_TRUE(show_ends(*pid));
+  EXPECT_EQ(testing::not_given_back(session), "");
+}
+
+}  // namespace
+}  // namespace bbs
