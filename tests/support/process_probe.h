@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
+#include <optional>
 
 namespace bbs::testing {
 
@@ -19,6 +21,15 @@ BlockedCall system_call_blocked_in(pid_t pid);
 // Whether `call` sleeps for a span of time: nanosleep, clock_nanosleep, or a wait on
 // descriptors that has a time limit (ppoll with a timeout, poll with one other than -1).
 bool is_timed_sleep(const BlockedCall& call);
+
+// How many descriptors `call` waits on when it is a poll or ppoll, else -1.
+int descriptors_polled(const BlockedCall& call);
+
+// The user and system time `pid` has used so far, or nothing once it is gone.
+std::optional<std::chrono::milliseconds> cpu_time_of(pid_t pid);
+
+// The most memory `pid` has held resident (VmHWM in /proc/<pid>/status), in KiB, or -1.
+long peak_resident_kib(pid_t pid);
 
 // The bytes `pid` has read so far by any read call (rchar in /proc/<pid>/io), or -1.
 long long bytes_read_by(pid_t pid);
