@@ -1,5 +1,6 @@
 #include "show/pause.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,26 @@ TEST(OneWait, ASignalEndsItAtOnceWheneverItComes) {
     EXPECT_EQ(fake.sleeps().size(), moment == before_the_wait ? 0u : 1u);
     EXPECT_TRUE(take_resize_request());
   }
+}
+
+// The blocking call failing (for want of memory, say) is no deadline come: a pause would end
+// early. The wait tries again and ends when the clock reaches its deadline.
+TEST(OneWait, AFailedBlockingCallIsNoDeadlineReached) {
+  Nanoseconds time{0};
+  int blocked = 0;
+  const WaitClock clock{[&] { return time; },
+                        [&](std::span<pollfd>, std::optional<Nanoseconds> deadline) {
+                          if (blocked++ == 0) {
+                            errno = ENOMEM;
+                            return -1;
+                          }
+                          time = *deadline;
+                          return 0;
+                        }};
+  const Woken woken = wait_for_events(clock, WaitFor{.deadline = Nanoseconds(1'000'000)});
+  EXPECT_TRUE(woken.deadline);
+  EXPECT_EQ(time, Nanoseconds(1'000'000));
+  EXPECT_EQ(blocked, 2);
 }
 
 // A resize in the middle of a pause's sleep: the whole page is redrawn at once, then the pause

@@ -3,12 +3,17 @@
 // pseudo-terminal and by a caller of the test's own.
 #include <signal.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "show/intro_sequence.h"
 #include "support/marquee_pages.h"
+#include "support/process_probe.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
 #include "support/shipped_screens.h"
@@ -27,11 +32,20 @@ using testing::ServedShow;
 using testing::TelnetCaller;
 using namespace testing::telnet_bytes;
 
-constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPrompt.size());
+// The show's texts as a caller reads them.
+constexpr std::string_view kPromptText = "Press [Enter]";
+constexpr int kPromptRow = 19;
+constexpr int kPromptColumn = 35;
+constexpr int kAfterPrompt = kPromptColumn + static_cast<int>(kPromptText.size());
 
 using testing::shows_credits;
 using testing::shows_marquee;
 using testing::shows_picture;
+
+bool shows_prompt(const EmulatedTerminal& screen) {
+  return screen.text_at(kPromptRow, kPromptColumn, static_cast<int>(kPromptText.size())) ==
+         kPromptText;
+}
 
 // The one call served so far, once it has started.
 pid_t the_call(ServedShow& served) {
@@ -79,7 +93,7 @@ TEST(TelnetEndToEnd, BbsTerminalCallerGetsTheShowInCodePage437AndItsKeysEditTheL
   // Backspaces (byte 8) make "hello"; Home, Delete (byte 127), Insert (a move ended the first)
   // and "j" make "jello".
   caller.type("helo\x1b[D\x1b[@l\x1b[Kxy\x08\x08\x1b[H\x7f\x1b[@j");
-  ASSERT_TRUE(caller.wait_for_text(kPromptRow, kPromptColumn, std::string(kPrompt) + "jello  "))
+  ASSERT_TRUE(caller.wait_for_text(kPromptRow, kPromptColumn, std::string(kPromptText) + "jello  "))
       << caller.screen().text();
   caller.type("\r");
   ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
@@ -132,15 +146,37 @@ TEST(TelnetEndToEnd, CallerThatNeverNegotiatesGetsTheOffersThenTheShow) {
   expect_call_ended(served, the_call(served), 0);
 }
 
-TEST(TelnetEndToEnd, NewWindowSizeRedrawsThePageAtIt) {
+// The first window size the caller gives is the one the page is drawn at: on 24 rows the page's
+// first 24, the prompt and the credits where they belong.
+TEST(TelnetEndToEnd, CallerAt80By24GetsThePageAtItsSize) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{.columns = 80, .rows = 24});
+  ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
+  ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
+  caller.type("\r");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  expect_call_ended(served, the_call(served), 0);
+}
+
+struct NewSize {
+  int rows;
+  int columns;
+  const char* name;
+  friend void PrintTo(const NewSize& c, std::ostream* os) { *os << c.name; }
+};
+
+class NewWindowSize : public ::testing::TestWithParam<NewSize> {};
+
+// The window takes a new size and fills with what the caller's terminal drew itself: only the
+// server's redraw at the new size (its rows and its columns) clears it and shows the page.
+TEST_P(NewWindowSize, RedrawsThePageAtIt) {
   testing::ShowDirectory show;
   ServedShow served(show.path());
   TelnetCaller caller(served, CallerOptions{});
   ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
-  // The window grows and fills with what the caller's terminal drew itself: only the server's
-  // redraw at the new size clears it.
-  caller.resize_screen(40, 120);
-  caller.send_raw(window_size(120, 40));
+  caller.resize_screen(GetParam().rows, GetParam().columns);
+  caller.send_raw(window_size(GetParam().columns, GetParam().rows));
   ASSERT_TRUE(caller.wait_for([](const EmulatedTerminal& screen) {
     return shows_marquee(screen) && testing::difference_outside_page(screen).empty();
   })) << caller.screen().text();
@@ -148,6 +184,13 @@ TEST(TelnetEndToEnd, NewWindowSizeRedrawsThePageAtIt) {
   ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
   expect_call_ended(served, the_call(served), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NewWindowSize,
+                         ::testing::Values(NewSize{40, 120, "grows_to_120x40"},
+                                           NewSize{25, 60, "narrows_to_60x25"}),
+                         [](const ::testing::TestParamInfo<NewSize>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(TelnetEndToEnd, CallerWhoHangsUpMidMarqueeEndsTheCall) {
   testing::ShowDirectory show;
@@ -215,14 +258,72 @@ TEST(TelnetEndToEnd, KeyWaitEndsTheCallAfterTheIdleLimit) {
   testing::ShowDirectory show;
   ServedShow served(show.path(), {"--idle", "1"});
   TelnetCaller caller(served, CallerOptions{});
-  ASSERT_TRUE(caller.wait_for([](const EmulatedTerminal& screen) {
-    return screen.text_at(kPromptRow, kPromptColumn, static_cast<int>(kPrompt.size())) == kPrompt;
-  })) << caller.screen().text();
+  ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
   ASSERT_TRUE(caller.wait_until_closed());
   expect_call_ended(served, the_call(served), 1);
   EXPECT_TRUE(caller.screen().cursor_visible()) << "the terminal is given back first";
   EXPECT_TRUE(caller.screen().pen_is_default());
   EXPECT_FALSE(shows_credits(caller.screen()));
+}
+
+// Waits until `ready` holds or `timeout` passes, looking every 10 ms; true if it held.
+bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A caller who stops reading at the prompt while the redraws its new sizes ask for fill the
+// connection and the answers to its requests pile up behind, and then a termination signal: the
+// bytes that give the caller's terminal back wait for room only within their short bound, asleep,
+// and the call ends.
+TEST(TelnetEndToEnd, GiveBackToACallerWhoTakesNothingEndsWithinItsBoundAsleep) {
+  testing::ShowDirectory show;
+  ServedShow served(show.path());
+  TelnetCaller caller(served, CallerOptions{.receive_buffer = 2048});
+  ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
+  const pid_t call = the_call(served);
+  // From here on nothing is read. Each new size is a redraw of the whole page.
+  auto waits_for_room = [&] {
+    return testing::descriptors_polled(testing::system_call_blocked_in(call)) == 3;
+  };
+  for (int size = 0; size < 200 && !waits_for_room(); ++size) {
+    caller.send_raw(window_size(size % 2 == 0 ? 90 : 100, 30));
+    wait_until(waits_for_room, std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(waits_for_room()) << "the connection never filled";
+  // Requests that need answers, read while the call waits: the answers queue behind the redraw,
+  // far more than the connection could take in the give-back's bound.
+  std::string toggles;
+  for (int i = 0; i < 5000; ++i) toggles += std::string{IAC, DONT, ECHO_, IAC, DO, ECHO_};
+  caller.send_raw(toggles);
+  ASSERT_TRUE(wait_until([&] { return caller.unsent() == 0 && waits_for_room(); },
+                         testing::kGenerousTimeout));
+
+  const auto sent = std::chrono::steady_clock::now();
+  const std::optional<std::chrono::milliseconds> cpu_before = testing::cpu_time_of(call);
+  ASSERT_TRUE(cpu_before.has_value());
+  std::chrono::milliseconds cpu_after = *cpu_before;
+  auto last_seen = sent;
+  kill(call, SIGTERM);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const std::optional<std::chrono::milliseconds> cpu = testing::cpu_time_of(call);
+        if (!cpu || !testing::process_running(call)) return true;
+        cpu_after = *cpu;
+        last_seen = std::chrono::steady_clock::now();
+        return false;
+      },
+      std::chrono::seconds(20)))
+      << "the call is still giving back";
+  EXPECT_TRUE(served.wait_for_call_end(call).has_value()) << served.log();
+  // A wait that spun once its deadline had passed would use all the time it took.
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(last_seen - sent);
+  EXPECT_LE((cpu_after - *cpu_before).count(), wall.count() / 2 + 10)
+      << "CPU " << (cpu_after - *cpu_before).count() << " ms over " << wall.count() << " ms";
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <sys/syscall.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace bbs::testing {
@@ -40,6 +43,49 @@ bool is_timed_sleep(const BlockedCall& call) {
   if (call.number == SYS_ppoll) return call.arguments[2] != 0;
 #endif
   return call.number == SYS_clock_nanosleep;
+}
+
+int descriptors_polled(const BlockedCall& call) {
+  bool polls = false;
+#ifdef SYS_poll
+  polls = call.number == SYS_poll;
+#endif
+#ifdef SYS_ppoll
+  polls = polls || call.number == SYS_ppoll;
+#endif
+  return polls ? static_cast<int>(call.arguments[1]) : -1;
+}
+
+std::optional<std::chrono::milliseconds> cpu_time_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  // After the name in parentheses: the state is field 3, utime and stime fields 14 and 15.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stoull(field);
+  }
+  const long per_second = sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds(static_cast<long long>(ticks) * 1000 / per_second);
+}
+
+long peak_resident_kib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string name;
+  while (in >> name) {
+    if (name == "VmHWM:") {
+      long kib = -1;
+      in >> kib;
+      return kib;
+    }
+    std::string rest;
+    std::getline(in, rest);
+  }
+  return -1;
 }
 
 long long bytes_read_by(pid_t pid) {

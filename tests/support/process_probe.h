@@ -6,6 +6,8 @@
 
 #include <array>
 #include <vector>
+#include <chrono>
+#include <optional>
 
 namespace bbs::testing {
 
@@ -30,6 +32,14 @@ std::vector<pid_t> children_of(pid_t pid);
 // Whether `signal_number` has been sent to `pid` and not yet taken by it (its handler not yet
 // run, its action not yet done), as /proc/<pid>/status shows.
 bool signal_pending(pid_t pid, int signal_number);
+// How many descriptors `call` waits on when it is a poll or ppoll, else -1.
+int descriptors_polled(const BlockedCall& call);
+
+// The user and system time `pid` has used so far, or nothing once it is gone.
+std::optional<std::chrono::milliseconds> cpu_time_of(pid_t pid);
+
+// The most memory `pid` has held resident (VmHWM in /proc/<pid>/status), in KiB, or -1.
+long peak_resident_kib(pid_t pid);
 
 // The bytes `pid` has read so far by any read call (rchar in /proc/<pid>/io), or -1.
 long long bytes_read_by(pid_t pid);

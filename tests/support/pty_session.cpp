@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -360,13 +359,7 @@ void PtySession::resize(int rows, int columns) {
 // The program is blocked in its one wait with its output watched: the signal pipe, the keyboard
 // and the output, three descriptors.
 static bool waiting_for_room(pid_t pid) {
-  const BlockedCall call = system_call_blocked_in(pid);
-  const bool polls = call.number == SYS_ppoll
-#ifdef SYS_poll
-                     || call.number == SYS_poll
-#endif
-      ;
-  return polls && call.arguments[1] == 3;
+  return descriptors_polled(system_call_blocked_in(pid)) == 3;
 }
 
 void PtySession::read_screen_pipe() {

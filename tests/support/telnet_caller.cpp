@@ -1,6 +1,8 @@
 #include "support/telnet_caller.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +67,12 @@ void TelnetCaller::type(std::string_view keys) {
 
 void TelnetCaller::send_raw(std::string_view bytes) {
   send_all(bytes);
+}
+
+int TelnetCaller::unsent() const {
+  int queued = 0;
+  if (fd_ < 0 || ioctl(fd_, SIOCOUTQ, &queued) != 0) return 0;
+  return queued;
 }
 
 void TelnetCaller::hang_up() {

@@ -48,6 +48,8 @@ class TelnetCaller {
   void send_raw(std::string_view bytes);
   // Closes the connection.
   void hang_up();
+  // Bytes sent and not yet taken by the server's end (SIOCOUTQ).
+  int unsent() const;
   // The caller's window takes a new size, and shows scribbles of its own all over (as a
   // terminal reflowing its lines might) until the server draws over them.
   void resize_screen(int rows, int columns);
