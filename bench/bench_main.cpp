@@ -2,11 +2,13 @@
 // each in alternating order, and prints their figures side by side with the median of the runs.
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
-//                [--callers N] [--flooders N] [--flood-seconds S] [--only-callers]
+//                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
+//                [--only-callers]
 //
 // Then the load table (callers.h): N callers at once over telnet (1000 by default, 0 for no
 // table), on the processors the harness leaves and on 2; and up to 100 beside N flooding
-// callers (50 by default) that flood for S seconds (20).
+// callers (50 by default) that flood for S seconds (20). The callers' harness keeps to N
+// processors of its own (a third by default) where there are 6 or more.
 //
 // Each contender runs under the measuring wrapper (measured_run.cpp), which reports its own CPU,
 // wake-ups, peak memory and the time of its exec. Its output is read from the terminal's master
@@ -63,6 +65,7 @@ struct Options {
   int callers = 1000;
   int flooders = 50;
   double flood_seconds = 20;
+  int harness_cpus = 0;
   bool only_callers = false;
 };
 
@@ -409,6 +412,7 @@ bool write_ready_updates(const std::filesystem::path& path, const ShowScript& sc
 CallersOptions load_table(const Options& options) {
   CallersOptions table;
   table.flood_seconds = options.flood_seconds;
+  table.harness_cpus = options.harness_cpus;
   table.art = options.art;
   table.measured_run = MEASURED_RUN;
   table.program = BBS_AD_BINARY;
@@ -454,6 +458,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.flooders = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--flood-seconds" && has_value) {
       options.flood_seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
+    } else if (arg == "--harness-cpus" && has_value) {
+      options.harness_cpus = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--only-callers") {
       options.only_callers = true;
     } else {
@@ -473,7 +479,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
                  "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
-                 "[--only-callers]\n",
+                 "[--harness-cpus N] [--only-callers]\n",
                  argv[0]);
     return 2;
   }

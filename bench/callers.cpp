@@ -6,12 +6,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -189,40 +191,43 @@ void hang_up(Caller& caller) {
 
 // Connects `callers` without waiting on any, then reads them until every connection has closed
 // (or `give_up`): each from its first byte, timing what it sees and typing its Enter once its
-// picture is complete.
+// picture is complete. One epoll set, so a wake-up costs what is ready, not what is open.
 void read_callers(const std::vector<Caller*>& callers, const Service& service, Clock give_up) {
+  const int ready = epoll_create1(EPOLL_CLOEXEC);
+  std::size_t open = 0;
   for (Caller* caller : callers) {
     caller->connect_started = monotonic_now();
     std::tie(caller->fd, caller->port) = start_connect(service);
-    caller->connecting = caller->fd >= 0;
-    if (caller->fd < 0) hang_up(*caller);
+    epoll_event watch{EPOLLOUT, {.ptr = caller}};
+    if (caller->fd < 0 || epoll_ctl(ready, EPOLL_CTL_ADD, caller->fd, &watch) != 0) {
+      hang_up(*caller);
+      continue;
+    }
+    caller->connecting = true;
+    ++open;
   }
   std::vector<char> buffer(1 << 16);
-  std::vector<pollfd> pfds;
-  std::vector<Caller*> open;
-  for (;;) {
-    pfds.clear();
-    open.clear();
-    for (Caller* caller : callers) {
-      if (caller->closed) continue;
-      pfds.push_back({caller->fd, static_cast<short>(caller->connecting ? POLLOUT : POLLIN), 0});
-      open.push_back(caller);
-    }
-    if (pfds.empty() || monotonic_now() > give_up) break;
-    if (poll(pfds.data(), pfds.size(), 100) <= 0) continue;
-    for (std::size_t i = 0; i < pfds.size(); ++i) {
-      if (pfds[i].revents == 0) continue;
-      Caller& caller = *open[i];
+  std::array<epoll_event, 64> events{};
+  while (open > 0 && monotonic_now() < give_up) {
+    const int n_ready = epoll_wait(ready, events.data(), events.size(), 100);
+    for (int e = 0; e < n_ready; ++e) {
+      Caller& caller = *static_cast<Caller*>(events[static_cast<std::size_t>(e)].data.ptr);
+      if (caller.closed) continue;
       if (caller.connecting) {
         caller.connecting = false;
-        if (!connect_made(caller.fd)) hang_up(caller);
+        epoll_event watch{EPOLLIN, {.ptr = &caller}};
+        if (!connect_made(caller.fd) || epoll_ctl(ready, EPOLL_CTL_MOD, caller.fd, &watch) != 0) {
+          hang_up(caller);
+          --open;
+        }
         continue;
       }
       const ssize_t n = recv(caller.fd, buffer.data(), buffer.size(), 0);
       const Clock at = monotonic_now();
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        hang_up(caller);
+        hang_up(caller);  // closing the descriptor takes it out of the set
+        --open;
         continue;
       }
       const std::string data =
@@ -231,6 +236,7 @@ void read_callers(const std::vector<Caller*>& callers, const Service& service, C
       if (caller.detector->picture_arrived()) {
         if (caller.hang_up_at_picture) {
           hang_up(caller);
+          --open;
         } else if (!caller.typed) {
           send_all(caller.fd, "\r");
           caller.typed = true;
@@ -241,6 +247,7 @@ void read_callers(const std::vector<Caller*>& callers, const Service& service, C
   for (Caller* caller : callers) {
     if (!caller->closed) hang_up(*caller);
   }
+  close(ready);
 }
 
 // One flooding caller.
@@ -414,6 +421,12 @@ double children_cpu() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double own_cpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // What one start costs, timed alone: exec to the first page as its caller sees it, and the CPU
 // of a call whose caller hangs up once the first page is complete.
 struct StartCost {
@@ -473,6 +486,7 @@ struct RowResult {
   std::map<int, int> flooder_ends;  // the flooding calls' exit statuses, counted
   double served_cpu_s = 0;          // manager, wrappers and calls
   double calls_cpu_s = 0;
+  double harness_cpu_s = 0;  // the callers' own reading and emulating
   double wall_s = 0;
 };
 
@@ -480,12 +494,13 @@ RowResult play_row(const CallersOptions& options, const ShowScript& script, cons
                    const std::filesystem::path& work, const std::vector<int>& allowed) {
   RowResult result;
   result.row = row;
-  result.split = split_cores(allowed, row.call_cpus);
+  result.split = split_cores(allowed, row.call_cpus, options.harness_cpus);
   const std::filesystem::path report_dir =
       work / ("calls-" + std::to_string(row.callers) + "-" + std::to_string(row.flooders) + "-" +
               std::to_string(row.call_cpus));
   std::filesystem::create_directories(report_dir);
   const double cpu_before = children_cpu();
+  const double harness_before = own_cpu();
   const auto manager =
       start_manager(options, report_dir, report_dir.string() + ".log", result.split.calls);
   if (!manager) return result;
@@ -538,6 +553,7 @@ RowResult play_row(const CallersOptions& options, const ShowScript& script, cons
   const std::vector<CallReport> reports = stop_manager(
       *manager, report_dir, static_cast<std::size_t>(result.connected) + flooder_port.size());
   result.served_cpu_s = children_cpu() - cpu_before;
+  result.harness_cpu_s = own_cpu() - harness_before;
   for (const CallReport& report : reports) {
     result.calls_cpu_s += report.user_s + report.system_s;
     if (flooder_port.count(report.peer_port) != 0) {
@@ -610,7 +626,7 @@ void print_table(const StartCost& start, const std::vector<RowResult>& rows) {
        [](const RowResult& r) { return fixed(r.seen.p99_deviation_ms, 2); });
   line("callers with a frame more than 10 ms off",
        [](const RowResult& r) { return std::to_string(r.seen.callers_late); });
-  line("largest offset of a caller (its median deviation), ms",
+  line("largest offset of a caller (its median deviation, late > 0), ms",
        [](const RowResult& r) { return fixed(r.seen.largest_offset_ms, 2); });
   line("largest deviation around a caller's own offset, ms",
        [](const RowResult& r) { return fixed(r.seen.largest_jitter_ms, 2); });
@@ -640,6 +656,8 @@ void print_table(const StartCost& start, const std::vector<RowResult>& rows) {
   line("  of which the calls, s", [](const RowResult& r) { return fixed(r.calls_cpu_s, 2); });
   line("CPU of every served process, % of one processor over the run",
        [](const RowResult& r) { return fixed(100.0 * r.served_cpu_s / r.wall_s, 1); });
+  line("CPU of the callers' harness (reading, answering, emulating), s",
+       [](const RowResult& r) { return fixed(r.harness_cpu_s, 2); });
   line("wall time of the run, s", [](const RowResult& r) { return fixed(r.wall_s, 1); });
 }
 
@@ -656,7 +674,7 @@ bool run_callers(const CallersOptions& options, const ShowScript& script) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
   const std::vector<int> allowed = allowed_cpus();
-  const CoreSplit split = split_cores(allowed, 0);
+  const CoreSplit split = split_cores(allowed, 0, options.harness_cpus);
   std::fprintf(stderr, "load table: %s\n",
                split.apart
                    ? ("the calls on processors " + cpu_list(split.calls) +

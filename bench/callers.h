@@ -25,6 +25,7 @@ struct CallersOptions {
   std::vector<LoadRow> rows;
   int start_samples = 10;  // single calls, one after another, that time one start
   double flood_seconds = 20;
+  int harness_cpus = 0;  // processors kept for the callers' harness; 0: a third
   std::filesystem::path art;
   std::filesystem::path measured_run;  // the wrapper each call runs under
   std::filesystem::path program;       // bbs-ad

@@ -37,7 +37,7 @@ LoadFigures load_figures(const std::vector<CallerSeen>& callers) {
     }
     f.largest_deviation_ms = std::max(f.largest_deviation_ms, largest_here);
     f.callers_late += largest_here > 10.0 ? 1 : 0;
-    f.largest_offset_ms = std::max(f.largest_offset_ms, std::abs(offset));
+    if (std::abs(offset) > std::abs(f.largest_offset_ms)) f.largest_offset_ms = offset;
     const bool every_frame = here.size() == log.frames.size();
     if (log.picture && log.credits && every_frame) ++f.complete;
     if (log.picture && log.credits) {
@@ -61,13 +61,13 @@ LoadFigures load_figures(const std::vector<CallerSeen>& callers) {
   return f;
 }
 
-CoreSplit split_cores(const std::vector<int>& allowed, int calls_wanted) {
+CoreSplit split_cores(const std::vector<int>& allowed, int calls_wanted, int harness_wanted) {
   const auto n = static_cast<int>(allowed.size());
   int calls = 0;
   if (calls_wanted > 0 && calls_wanted < n) {
     calls = calls_wanted;
   } else if (calls_wanted == 0 && n >= 6) {
-    calls = n - std::max(2, n / 3);
+    calls = n - std::clamp(harness_wanted > 0 ? harness_wanted : n / 3, 2, n - 2);
   }
   if (calls == 0) return CoreSplit{allowed, allowed, false};
   return CoreSplit{std::vector<int>(allowed.begin(), allowed.begin() + calls),

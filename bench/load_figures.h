@@ -25,8 +25,9 @@ struct LoadFigures {
   double p99_deviation_ms = 0;
   int callers_late = 0;  // callers with a frame more than 10 ms off
   // A caller's offset is the median of its frames' deviations: all of them are moved by as much
-  // when its picture was read early or late. The jitter is what is left around it.
-  double largest_offset_ms = 0;
+  // when its picture was read early or late, or when its program started its schedule again
+  // after a late wake-up. The jitter is what is left around it.
+  double largest_offset_ms = 0;  // the one farthest from 0, with its sign (late is positive)
   double largest_jitter_ms = 0;
   double p99_jitter_ms = 0;
   double largest_length_error_pct = 0;  // picture to credits against the nominal show length
@@ -39,13 +40,13 @@ LoadFigures load_figures(const std::vector<CallerSeen>& callers);
 
 // The processors the calls (with their socket manager) run on and those the callers' harness
 // runs on. `calls_wanted` processors go to the calls, the rest to the harness; with 0, where
-// there are 6 or more, a third of them (at least 2) go to the harness and the rest to the
-// calls. Where there are too few to split, both get all of them.
+// there are 6 or more, `harness_wanted` of them (0: a third, at least 2) go to the harness and
+// the rest to the calls. Where there are too few to split, both get all of them.
 struct CoreSplit {
   std::vector<int> calls;
   std::vector<int> harness;
   bool apart = false;
 };
-CoreSplit split_cores(const std::vector<int>& allowed, int calls_wanted);
+CoreSplit split_cores(const std::vector<int>& allowed, int calls_wanted, int harness_wanted = 0);
 
 }  // namespace bbs::bench

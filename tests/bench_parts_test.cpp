@@ -177,7 +177,7 @@ bench::ArrivalLog caller_log(double late_ms, int spike = 0, double spike_ms = 0,
 }
 
 TEST(BenchLoadFigures, TellsTheDeviationFromACallersOwnOffsetApart) {
-  const bench::ArrivalLog offset = caller_log(5.0);             // every frame 5 ms late
+  const bench::ArrivalLog offset = caller_log(-5.0);            // every frame 5 ms early
   const bench::ArrivalLog spike = caller_log(0.0, 100, -12.0);  // one frame 12 ms early
   const bench::ArrivalLog gap = caller_log(0.0, 0, 0, 207);     // the last frame never shown
   const Clock connect = *offset.picture - Clock(milliseconds(30));
@@ -192,7 +192,7 @@ TEST(BenchLoadFigures, TellsTheDeviationFromACallersOwnOffsetApart) {
   EXPECT_NEAR(f.largest_deviation_ms, 12.0, 1e-6);
   EXPECT_NEAR(f.p99_deviation_ms, 5.0, 1e-6);  // 207 frames at 5 ms outnumber the one spike
   EXPECT_EQ(f.callers_late, 1);
-  EXPECT_NEAR(f.largest_offset_ms, 5.0, 1e-6);
+  EXPECT_NEAR(f.largest_offset_ms, -5.0, 1e-6) << "with its sign";
   EXPECT_NEAR(f.largest_jitter_ms, 12.0, 1e-6);  // the spike, around an offset of 0
   EXPECT_NEAR(f.p99_jitter_ms, 0.0, 1e-6);
   EXPECT_NEAR(f.largest_length_error_pct, 0.0, 1e-9);
@@ -210,17 +210,21 @@ TEST(BenchLoadFigures, KeepsTheHarnessOffTheCallsProcessorsWhereThereAreEnough) 
   struct Case {
     int processors;
     int calls_wanted;
+    int harness_wanted;
     int calls;
     int harness;
     bool apart;
   };
   const Case cases[] = {
-      {15, 0, 10, 5, true}, {6, 0, 4, 2, true},  {5, 0, 5, 5, false},
-      {15, 2, 2, 13, true}, {2, 2, 2, 2, false}, {1, 0, 1, 1, false},
+      {15, 0, 0, 10, 5, true}, {6, 0, 0, 4, 2, true},    {5, 0, 0, 5, 5, false},
+      {15, 2, 0, 2, 13, true}, {2, 2, 0, 2, 2, false},   {1, 0, 0, 1, 1, false},
+      {15, 0, 4, 11, 4, true}, {15, 0, 14, 2, 13, true}, {15, 0, 1, 13, 2, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.processors) + " processors, " + std::to_string(c.calls_wanted));
-    const bench::CoreSplit split = bench::split_cores(first(c.processors), c.calls_wanted);
+    SCOPED_TRACE(std::to_string(c.processors) + " processors, " + std::to_string(c.calls_wanted) +
+                 ", " + std::to_string(c.harness_wanted));
+    const bench::CoreSplit split =
+        bench::split_cores(first(c.processors), c.calls_wanted, c.harness_wanted);
     EXPECT_EQ(static_cast<int>(split.calls.size()), c.calls);
     EXPECT_EQ(static_cast<int>(split.harness.size()), c.harness);
     EXPECT_EQ(split.apart, c.apart);
