@@ -12,6 +12,7 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
+BENCH_CALLERS ?= 1000
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_JOBS ?= 1
@@ -33,14 +34,15 @@ build:
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round).
+# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round),
+# then the load table, $(BENCH_CALLERS) callers at once (about 90 s).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).
 bench:
 	@scripts/install-deps.sh bench
 	@cmake -S . -B $(BENCH_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release -DBBS_AD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target bbs-ad-bench
 	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
-		--csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
+		--callers $(BENCH_CALLERS) --csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
 
 # The whole suite twice: as built for use, then with every part, the program included, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run. Ends on one

@@ -672,6 +672,12 @@ bool run_callers(const CallersOptions& options, const ShowScript& script) {
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
+    int most = 0;
+    for (const LoadRow& row : options.rows) most = std::max(most, row.callers + row.flooders);
+    if (files.rlim_cur < static_cast<rlim_t>(most) + 64) {
+      std::fprintf(stderr, "load table: %d callers need %d open files, %llu allowed (ulimit -Hn)\n",
+                   most, most + 64, static_cast<unsigned long long>(files.rlim_cur));
+    }
   }
   const std::vector<int> allowed = allowed_cpus();
   const CoreSplit split = split_cores(allowed, 0, options.harness_cpus);
