@@ -556,12 +556,15 @@ RowResult play_row(const CallersOptions& options, const ShowScript& script, cons
   result.harness_cpu_s = own_cpu() - harness_before;
   for (const CallReport& report : reports) {
     result.calls_cpu_s += report.user_s + report.system_s;
-    if (flooder_port.count(report.peer_port) != 0) {
-      result.flooder_rss.push_back(static_cast<double>(report.peak_rss_kib));
+    const bool flooding = flooder_port.count(report.peer_port) != 0;
+    if (report.peak_rss_kib >= 0) {  // else the call could not be watched
+      (flooding ? result.flooder_rss : result.rss)
+          .push_back(static_cast<double>(report.peak_rss_kib));
+    }
+    if (flooding) {
       ++result.flooder_ends[report.status];
     } else {
       by_port[report.peer_port] = &report;
-      result.rss.push_back(static_cast<double>(report.peak_rss_kib));
       result.exited_zero += report.status == 0 ? 1 : 0;
     }
   }
