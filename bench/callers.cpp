@@ -610,6 +610,13 @@ void print_table(const StartCost& start, const std::vector<RowResult>& rows) {
     for (const RowResult& r : rows) std::printf(" %s |", r.served ? value(r).c_str() : "-");
     std::printf("\n");
   };
+  // The start is timed alone on the calls' processors of the first kind of column.
+  line("one start alone, exec to first page / CPU of the call, ms (medians)",
+       [&start](const RowResult& r) {
+         return r.row.call_cpus != 0 || r.row.flooders != 0
+                    ? std::string()
+                    : fixed(start.exec_to_first_page_ms, 2) + " / " + fixed(start.cpu_ms, 2);
+       });
   line("ordinary callers at once",
        [](const RowResult& r) { return std::to_string(r.row.callers); });
   line("flooding callers beside them",

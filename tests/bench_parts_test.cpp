@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,7 +282,23 @@ std::optional<bench::CallReport> measured(const std::vector<std::string>& progra
   return reports.front();
 }
 
+// Whether this machine lets a process trace its own child (a container may forbid it).
+bool can_trace_a_child() {
+  const pid_t child = fork();
+  if (child == 0) {
+    raise(SIGSTOP);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  const bool traced = ptrace(PTRACE_SEIZE, child, nullptr, 0) == 0;
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return traced;
+}
+
 TEST(BenchMeasuredRun, ReportsTheProgramsOwnPeakMemoryStatusAndStart) {
+  if (!can_trace_a_child()) GTEST_SKIP() << "ptrace is not allowed here: no peak to read";
   // dd reads into one buffer of the block size: 48 MiB resident at its peak, or 64 KiB.
   const auto big = measured({"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=48M", "count=1"});
   const auto small = measured({"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=64K", "count=1"});
