@@ -16,6 +16,7 @@ BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
 PREFIX ?= /usr/local
 DEB_DIR ?= build/deb
+BENCH_CALLERS ?= 1000
 FUZZ_DIR := build/fuzz
 WEB_DIR := build/web
 FUZZ_SECONDS ?= 180
@@ -58,14 +59,15 @@ deb:
 	@cmake --build $(DEB_DIR) -j $(JOBS) --target bbs-ad
 	@cd $(DEB_DIR) && cpack -G DEB | grep 'package:'
 
-# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round).
+# The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round),
+# then the load table, $(BENCH_CALLERS) callers at once (about 90 s).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).
 bench:
 	@scripts/install-deps.sh bench
 	@cmake -S . -B $(BENCH_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release -DBBS_AD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target bbs-ad-bench
 	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
-		--csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
+		--callers $(BENCH_CALLERS) --csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
 
 # The whole suite twice: as built for use, then with every part, the program included, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run. Ends on one

@@ -2,13 +2,18 @@
 // each in alternating order, and prints their figures side by side with the median of the runs.
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
-//                [--callers N] [--only-callers]
+//                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
+//                [--only-callers]
 //
-// Then the load table (callers.h): N callers at once over telnet (100 by default, 0 for none).
+// Then the load table (callers.h): N callers at once over telnet (1000 by default, 0 for no
+// table), on the processors the harness leaves and on 2; and up to 100 beside N flooding
+// callers (50 by default) that flood for S seconds (20). The callers' harness keeps to N
+// processors of its own (a third by default) where there are 6 or more.
 //
-// Each contender's output is read from the terminal's master side, every read timestamped on
-// the monotonic clock and fed to an emulated terminal that times what shows. Enter is typed
-// as soon as the picture is complete, well ahead of the prompt.
+// Each contender runs under the measuring wrapper (measured_run.cpp), which reports its own CPU,
+// wake-ups, peak memory and the time of its exec. Its output is read from the terminal's master
+// side, every read timestamped on the monotonic clock and fed to an emulated terminal that times
+// what shows. Enter is typed as soon as the picture is complete, well ahead of the prompt.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "arrival.h"
+#include "call_report.h"
 #include "callers.h"
 #include "figures.h"
 #include "presenter.h"
@@ -56,7 +62,10 @@ struct Options {
   std::string csv;
   std::string plot;
   std::chrono::seconds timeout{90};
-  int callers = 100;
+  int callers = 1000;
+  int flooders = 50;
+  double flood_seconds = 20;
+  int harness_cpus = 0;
   bool only_callers = false;
 };
 
@@ -89,7 +98,8 @@ const char* mode_name(ColourMode mode) {
   return "?";
 }
 
-[[noreturn]] void exec_child(int slave, const Contender& contender, const Options& options) {
+[[noreturn]] void exec_child(int slave, const Contender& contender, const Options& options,
+                             const std::filesystem::path& report_dir) {
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
   dup2(slave, STDIN_FILENO);
@@ -104,15 +114,12 @@ const char* mode_name(ColourMode mode) {
   } else {
     unsetenv("COLORTERM");
   }
-  std::vector<char*> argv;
+  std::vector<char*> argv = {const_cast<char*>(MEASURED_RUN),
+                             const_cast<char*>(report_dir.c_str())};
   for (const std::string& arg : contender.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(127);
-}
-
-double seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
 Run play(const Contender& contender, const ShowScript& script, const Options& options) {
@@ -127,11 +134,15 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
     return run;
   }
   ArrivalDetector detector(script);
+  const std::filesystem::path report_dir =
+      std::filesystem::temp_directory_path() / ("bbs-ad-bench-run-" + std::to_string(getpid()));
+  std::filesystem::remove_all(report_dir);
+  std::filesystem::create_directories(report_dir);
   const Clock start = monotonic_now();
   const pid_t child = fork();
   if (child == 0) {
     close(master);
-    exec_child(slave, contender, options);
+    exec_child(slave, contender, options, report_dir);
   }
   close(slave);
   bool typed = false;
@@ -156,25 +167,31 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
   }
   detector.finish();
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  waitpid(child, &status, 0);
   const Clock end = monotonic_now();
   close(master);
+  const std::vector<CallReport> reports = read_reports(report_dir);
+  std::filesystem::remove_all(report_dir);
 
   run.log = detector.log();
   run.wall_s = static_cast<double>((end - start).count()) / 1e9;
-  run.user_s = seconds(usage.ru_utime);
-  run.system_s = seconds(usage.ru_stime);
-  run.cpu_s = run.user_s + run.system_s;
-  run.wakeups = usage.ru_nvcsw;
-  run.max_rss_kib = usage.ru_maxrss;
-  if (run.log.picture) {
-    run.first_page_ms = static_cast<double>((*run.log.picture - start).count()) / 1e6;
+  if (!reports.empty()) {
+    const CallReport& report = reports.front();
+    run.user_s = report.user_s;
+    run.system_s = report.system_s;
+    run.cpu_s = run.user_s + run.system_s;
+    run.wakeups = report.voluntary_switches;
+    run.max_rss_kib = report.peak_rss_kib;
+    if (run.log.picture && report.exec_ns > 0) {
+      run.first_page_ms = static_cast<double>(run.log.picture->count() - report.exec_ns) / 1e6;
+    }
   }
   if (timed_out) {
     run.failure = "timed out";
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     run.failure = "ended with status " + std::to_string(status);
+  } else if (reports.empty()) {
+    run.failure = "the measuring wrapper wrote no report";
   } else if (!run.log.picture) {
     run.failure = "the picture never showed complete";
   } else if (!run.log.credits) {
@@ -215,8 +232,9 @@ Figures figures_of(const Run& run) {
   f.emplace_back("frame deviation, max |d|, ms", percentile(magnitudes, 1.0));
   f.emplace_back("show length, s (nominal 17.840)", show_s);
   f.emplace_back("show length error, %", 100.0 * (show_s - nominal_s) / nominal_s);
-  f.emplace_back("start to first page, ms", run.first_page_ms);
-  f.emplace_back("peak RSS, KiB", static_cast<double>(run.max_rss_kib));
+  f.emplace_back("exec to first page, ms", run.first_page_ms);
+  f.emplace_back("peak RSS (VmHWM), KiB",
+                 run.max_rss_kib < 0 ? NAN : static_cast<double>(run.max_rss_kib));
   f.emplace_back("wall time, s", run.wall_s);
   return f;
 }
@@ -334,8 +352,8 @@ void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>&
       {"largest frame deviation < 5 ms", median_figure(ours, "frame deviation, max |d|, ms") < 5},
       {"show length within 0.5 % of nominal",
        std::abs(median_figure(ours, "show length error, %")) <= 0.5},
-      {"first page within 10 ms of start", median_figure(ours, "start to first page, ms") <= 10},
-      {"peak RSS < 4 MiB", median_figure(ours, "peak RSS, KiB") < 4096},
+      {"first page within 10 ms of exec", median_figure(ours, "exec to first page, ms") <= 10},
+      {"peak RSS < 4 MiB", median_figure(ours, "peak RSS (VmHWM), KiB") < 4096},
   };
   std::printf("\nbbs-ad targets:\n");
   for (const Target& t : targets)
@@ -390,6 +408,28 @@ bool write_ready_updates(const std::filesystem::path& path, const ShowScript& sc
   return static_cast<bool>(out);
 }
 
+// The load table's columns: the callers at once on the processors the harness leaves them and
+// on two, and up to 100 of them beside the flooding callers.
+CallersOptions load_table(const Options& options) {
+  CallersOptions table;
+  table.flood_seconds = options.flood_seconds;
+  table.harness_cpus = options.harness_cpus;
+  table.art = options.art;
+  table.measured_run = MEASURED_RUN;
+  table.program = BBS_AD_BINARY;
+  const int n = options.callers;
+  if (n == 0) return table;
+  table.rows.push_back({std::to_string(n) + " at once", n, 0, 0});
+  table.rows.push_back({std::to_string(n) + " at once on 2 processors", n, 0, 2});
+  if (options.flooders > 0) {
+    const int beside = std::min(n, 100);
+    table.rows.push_back(
+        {std::to_string(beside) + " beside " + std::to_string(options.flooders) + " flooding",
+         beside, options.flooders, 0});
+  }
+  return table;
+}
+
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -415,6 +455,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.plot = argv[++i];
     } else if (arg == "--callers" && has_value) {
       options.callers = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--flooders" && has_value) {
+      options.flooders = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--flood-seconds" && has_value) {
+      options.flood_seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
+    } else if (arg == "--harness-cpus" && has_value) {
+      options.harness_cpus = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--only-callers") {
       options.only_callers = true;
     } else {
@@ -429,14 +475,12 @@ bool parse(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
   using namespace bbs::bench;
-  // In the process the socket manager starts for a call: --report-call DIR PROGRAM ARGS...
-  if (argc >= 4 && std::strcmp(argv[1], "--report-call") == 0)
-    return report_call(argv[2], argv + 3);
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
-                 "[--plot FILE] [--callers N] [--only-callers]\n",
+                 "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
+                 "[--harness-cpus N] [--only-callers]\n",
                  argv[0]);
     return 2;
   }
@@ -448,8 +492,7 @@ int main(int argc, char** argv) {
   }
   options.art = std::filesystem::absolute(options.art);
   const ShowScript script = build_show_script(*picture);
-  const CallersOptions callers{options.callers, options.art,
-                               std::filesystem::canonical("/proc/self/exe"), BBS_AD_BINARY};
+  const CallersOptions callers = load_table(options);
   if (options.only_callers) return run_callers(callers, script) ? 0 : 1;
 
   const std::filesystem::path floor_updates =
@@ -521,7 +564,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove(floor_updates);
   if (!all_completed)
     std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
-  if (options.callers > 0 && !run_callers(callers, script)) {
+  if (!callers.rows.empty() && !run_callers(callers, script)) {
     std::fprintf(stderr, "some calls did not complete\n");
   }
   return 0;

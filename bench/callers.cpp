@@ -4,27 +4,33 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "arrival.h"
+#include "call_report.h"
 #include "figures.h"
-#include "show/pause.h"
+#include "load_figures.h"
 
 namespace bbs::bench {
 namespace {
@@ -35,29 +41,88 @@ constexpr char ECHO_ = 1, SGA = 3, BINARY = 0, TTYPE = 24, NAWS = 31;
 // The callers' terminal type: xterm's family, as the arrival detector reads it.
 constexpr std::string_view kCallerTerminalType = "xterm";
 
+// What a flooding caller sends, over and over: requests that each need an answer.
+constexpr std::string_view kFloods[] = {
+    "\xff\xfb\xc8",              // IAC WILL 200, an option nobody knows
+    "\xff\xfd\xc8",              // IAC DO 200
+    "\xff\xfe\x01\xff\xfd\x01",  // IAC DONT ECHO IAC DO ECHO: a toggle
+};
+// A flooding caller sends at most this much in all, so that a call whose memory grows with what
+// it is sent cannot take the machine's.
+constexpr long long kFloodBytesAtMost = 8LL << 20;
+// A flooding caller that reads takes a trickle: this much every 10 ms, about 100 KB/s.
+constexpr std::size_t kTrickle = 1024;
+constexpr Clock kTrickleEvery{std::chrono::milliseconds(10)};
+
 Clock monotonic_now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return Clock(static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
 }
 
-// One caller: its connection, the telnet command being read, and what it has seen.
-struct Caller {
-  int fd = -1;
-  std::string command;  // from IAC on, while one is being read
-  std::unique_ptr<ArrivalDetector> detector;
-  bool typed = false;
-  bool closed = false;
-  Clock connected{};
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double seconds(Clock d) {
+  return static_cast<double>(d.count()) / 1e9;
+}
+
+// Where the calls are served.
+struct Service {
+  std::string address;
+  int port = 0;
 };
 
+// A connection begun without waiting: its descriptor (non-blocking) and its local port, or -1.
+std::pair<int, int> start_connect(const Service& service) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return {-1, 0};
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(service.port));
+  inet_pton(AF_INET, service.address.c_str(), &to.sin_addr);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+    close(fd);
+    return {-1, 0};
+  }
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+  return {fd, ntohs(local.sin_port)};
+}
+
+// Whether a connection begun by start_connect, now writable, was made.
+bool connect_made(int fd) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+// One ordinary caller: its connection, the telnet command being read, and what it has seen.
+struct Caller {
+  int fd = -1;
+  int port = 0;
+  bool connecting = false;
+  bool closed = false;
+  bool typed = false;
+  bool hang_up_at_picture = false;  // a caller that only times the start
+  std::string command;              // from IAC on, while one is being read
+  std::unique_ptr<ArrivalDetector> detector;
+  Clock connect_started{};
+};
+
+// Sends all of `bytes` (a few answers) on a non-blocking connection, waiting a little for room.
 void send_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+  for (int waits = 0; !bytes.empty() && waits < 20;) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd room{fd, POLLOUT, 0};
+      poll(&room, 1, 50);
+      ++waits;
+    } else if (n < 0 && errno != EINTR) {
       return;
     }
   }
@@ -118,23 +183,135 @@ std::string take(Caller& caller, std::string_view bytes) {
   return data;
 }
 
-struct CallReport {
-  long max_rss_kib = 0;
-  double cpu_s = 0;
-  int status = -1;
-};
-
-std::vector<CallReport> read_reports(const std::filesystem::path& dir) {
-  std::vector<CallReport> reports;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(entry.path());
-    CallReport report;
-    if (in >> report.max_rss_kib >> report.cpu_s >> report.status) reports.push_back(report);
-  }
-  return reports;
+void hang_up(Caller& caller) {
+  caller.closed = true;
+  if (caller.fd >= 0) close(caller.fd);
+  caller.detector->finish();
 }
 
-std::pair<std::string, int> random_address_and_port() {
+// Connects `callers` without waiting on any, then reads them until every connection has closed
+// (or `give_up`): each from its first byte, timing what it sees and typing its Enter once its
+// picture is complete. One epoll set, so a wake-up costs what is ready, not what is open.
+void read_callers(const std::vector<Caller*>& callers, const Service& service, Clock give_up) {
+  const int ready = epoll_create1(EPOLL_CLOEXEC);
+  std::size_t open = 0;
+  for (Caller* caller : callers) {
+    caller->connect_started = monotonic_now();
+    std::tie(caller->fd, caller->port) = start_connect(service);
+    epoll_event watch{EPOLLOUT, {.ptr = caller}};
+    if (caller->fd < 0 || epoll_ctl(ready, EPOLL_CTL_ADD, caller->fd, &watch) != 0) {
+      hang_up(*caller);
+      continue;
+    }
+    caller->connecting = true;
+    ++open;
+  }
+  std::vector<char> buffer(1 << 16);
+  std::array<epoll_event, 64> events{};
+  while (open > 0 && monotonic_now() < give_up) {
+    const int n_ready = epoll_wait(ready, events.data(), events.size(), 100);
+    for (int e = 0; e < n_ready; ++e) {
+      Caller& caller = *static_cast<Caller*>(events[static_cast<std::size_t>(e)].data.ptr);
+      if (caller.closed) continue;
+      if (caller.connecting) {
+        caller.connecting = false;
+        epoll_event watch{EPOLLIN, {.ptr = &caller}};
+        if (!connect_made(caller.fd) || epoll_ctl(ready, EPOLL_CTL_MOD, caller.fd, &watch) != 0) {
+          hang_up(caller);
+          --open;
+        }
+        continue;
+      }
+      const ssize_t n = recv(caller.fd, buffer.data(), buffer.size(), 0);
+      const Clock at = monotonic_now();
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        hang_up(caller);  // closing the descriptor takes it out of the set
+        --open;
+        continue;
+      }
+      const std::string data =
+          take(caller, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      caller.detector->feed(at, data);
+      if (caller.detector->picture_arrived()) {
+        if (caller.hang_up_at_picture) {
+          hang_up(caller);
+          --open;
+        } else if (!caller.typed) {
+          send_all(caller.fd, "\r");
+          caller.typed = true;
+        }
+      }
+    }
+  }
+  for (Caller* caller : callers) {
+    if (!caller->closed) hang_up(*caller);
+  }
+  close(ready);
+}
+
+// One flooding caller.
+struct Flooder {
+  int fd = -1;
+  int port = 0;
+  std::string chunk;  // its request, repeated
+  bool reads = false;
+  bool connecting = false;
+  bool closed = false;
+  long long sent = 0;
+  Clock next_read{};
+};
+
+// Connects the flooders and floods until `end`, then hangs them up. Never waits on a
+// connection: a call that stops reading only stops its flooder's sends.
+void flood(std::vector<Flooder>& flooders, const Service& service, Clock end) {
+  for (Flooder& f : flooders) {
+    std::tie(f.fd, f.port) = start_connect(service);
+    f.connecting = f.fd >= 0;
+    f.closed = f.fd < 0;
+  }
+  std::vector<char> trickle(kTrickle);
+  std::vector<pollfd> pfds;
+  std::vector<Flooder*> sending;
+  while (monotonic_now() < end) {
+    pfds.clear();
+    sending.clear();
+    for (Flooder& f : flooders) {
+      if (f.closed || (!f.connecting && f.sent >= kFloodBytesAtMost)) continue;
+      pfds.push_back({f.fd, POLLOUT, 0});
+      sending.push_back(&f);
+    }
+    if (pfds.empty()) {
+      usleep(10'000);
+    } else {
+      poll(pfds.data(), pfds.size(), 10);
+    }
+    for (std::size_t i = 0; i < pfds.size(); ++i) {
+      Flooder& f = *sending[i];
+      if (pfds[i].revents == 0) continue;
+      if (f.connecting) {
+        f.connecting = false;
+        if (!connect_made(f.fd)) f.closed = true;
+        continue;
+      }
+      const ssize_t n = send(f.fd, f.chunk.data(), f.chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) f.sent += n;
+      if (n < 0 && errno != EAGAIN && errno != EINTR) f.closed = true;  // the call has ended
+    }
+    const Clock now = monotonic_now();
+    for (Flooder& f : flooders) {
+      if (f.closed || f.connecting || !f.reads || now < f.next_read) continue;
+      f.next_read = now + kTrickleEvery;
+      const ssize_t n = recv(f.fd, trickle.data(), trickle.size(), MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) f.closed = true;
+    }
+  }
+  for (Flooder& f : flooders) {
+    if (f.fd >= 0) close(f.fd);
+  }
+}
+
+Service random_service() {
   std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> octet(1, 254);
   std::uniform_int_distribution<int> port(20000, 59999);
@@ -143,277 +320,410 @@ std::pair<std::string, int> random_address_and_port() {
           port(random)};
 }
 
-// Starts the socket manager; its pid, or -1. Its log goes to `log`.
-pid_t serve(const CallersOptions& options, const std::filesystem::path& report_dir,
-            const std::string& listen, const std::filesystem::path& log) {
-  const pid_t manager = fork();
-  if (manager != 0) return manager;
-  const int null = open("/dev/null", O_RDWR);
-  const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(null, 0);
-  dup2(null, 1);
-  dup2(log_fd, 2);
-  if (chdir(options.art.c_str()) != 0) _exit(126);
-  execlp("systemd-socket-activate", "systemd-socket-activate", "-l", listen.c_str(), "-a",
-         "--inetd", options.bench_binary.c_str(), "--report-call", report_dir.c_str(),
-         options.program.c_str(), "--telnet", static_cast<char*>(nullptr));
-  _exit(127);
+void set_cpus(pid_t pid, const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : cpus) CPU_SET(cpu, &set);
+  sched_setaffinity(pid, sizeof set, &set);
 }
 
-bool wait_for_listening(const std::filesystem::path& log, const std::string& listen,
-                        pid_t manager) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (text.find("Listening on " + listen) != std::string::npos) return true;
-    if (waitpid(manager, nullptr, WNOHANG) == manager) return false;
-    usleep(10'000);
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
   }
-  return false;
+  return cpus;
 }
 
-int connect_to(const std::string& address, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-    close(fd);
-    return -1;
+std::string cpu_list(const std::vector<int>& cpus) {
+  std::string text;
+  for (std::size_t i = 0; i < cpus.size();) {
+    std::size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    if (!text.empty()) text += ',';
+    text += std::to_string(cpus[i]);
+    if (j > i) text += '-' + std::to_string(cpus[j]);
+    i = j + 1;
   }
-  return fd;
+  return text;
 }
 
-// Reads `callers` until every connection has closed (or `give_up`), timing what each sees and
-// typing its Enter once its picture is complete.
-void read_callers(const std::vector<Caller*>& callers, Clock give_up) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    std::vector<pollfd> pfds;
-    std::vector<Caller*> open;
-    for (Caller* caller : callers) {
-      if (caller->closed) continue;
-      pfds.push_back({caller->fd, POLLIN, 0});
-      open.push_back(caller);
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The socket manager on a loopback address of its own, each call run by the measuring wrapper,
+// the manager and its calls on `cpus`.
+struct Manager {
+  pid_t pid = -1;
+  Service service;
+  std::filesystem::path log;
+};
+
+std::optional<Manager> start_manager(const CallersOptions& options,
+                                     const std::filesystem::path& report_dir,
+                                     const std::filesystem::path& log,
+                                     const std::vector<int>& cpus) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    Manager manager{-1, random_service(), log};
+    const std::string listen = manager.service.address + ":" + std::to_string(manager.service.port);
+    manager.pid = fork();
+    if (manager.pid == 0) {
+      set_cpus(0, cpus);
+      const int null = open("/dev/null", O_RDWR);
+      const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(log_fd, 2);
+      if (chdir(options.art.c_str()) != 0) _exit(126);
+      execlp("systemd-socket-activate", "systemd-socket-activate", "-l", listen.c_str(), "-a",
+             "--inetd", options.measured_run.c_str(), report_dir.c_str(), options.program.c_str(),
+             "--telnet", static_cast<char*>(nullptr));
+      _exit(127);
     }
-    if (pfds.empty() || monotonic_now() > give_up) break;
-    if (poll(pfds.data(), pfds.size(), 100) <= 0) continue;
-    for (std::size_t i = 0; i < pfds.size(); ++i) {
-      if (pfds[i].revents == 0) continue;
-      Caller& caller = *open[i];
-      const ssize_t n = recv(caller.fd, buffer.data(), buffer.size(), 0);
-      const Clock at = monotonic_now();
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        caller.closed = true;
-        close(caller.fd);
-        caller.detector->finish();
-        continue;
-      }
-      const std::string data =
-          take(caller, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-      caller.detector->feed(at, data);
-      if (!caller.typed && caller.detector->picture_arrived()) {
-        send_all(caller.fd, "\r");
-        caller.typed = true;
-      }
+    for (int i = 0; i < 500; ++i) {
+      if (read_file(log).find("Listening on " + listen) != std::string::npos) return manager;
+      if (waitpid(manager.pid, nullptr, WNOHANG) == manager.pid) break;
+      usleep(10'000);
     }
+    kill(manager.pid, SIGKILL);
+    waitpid(manager.pid, nullptr, 0);
   }
-  for (Caller* caller : callers) {
-    if (!caller->closed) {
-      close(caller->fd);
-      caller->closed = true;
-      caller->detector->finish();
-    }
-  }
+  return std::nullopt;
 }
 
-double seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-}  // namespace
-
-int report_call(const std::filesystem::path& report_dir, char** argv) {
-  const pid_t child = fork();
-  if (child == 0) {
-    execv(argv[0], argv);
-    _exit(127);
-  }
-  close(0);
-  close(1);
-  int status = 0;
-  rusage usage{};
-  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ofstream out(report_dir / std::to_string(child));
-  out << usage.ru_maxrss << ' ' << seconds(usage.ru_utime) + seconds(usage.ru_stime) << ' ' << code
-      << '\n';
-  return code;
-}
-
-bool run_callers(const CallersOptions& options, const ShowScript& script) {
-  const std::filesystem::path work =
-      std::filesystem::temp_directory_path() / ("bbs-ad-callers-" + std::to_string(getpid()));
-  const std::filesystem::path report_dir = work / "calls";
-  std::filesystem::create_directories(report_dir);
-  const std::filesystem::path log = work / "manager.log";
-
-  std::string address;
-  int port = 0;
-  pid_t manager = -1;
-  for (int attempt = 0; attempt < 20 && manager < 0; ++attempt) {
-    std::tie(address, port) = random_address_and_port();
-    const std::string listen = address + ":" + std::to_string(port);
-    manager = serve(options, report_dir, listen, log);
-    if (!wait_for_listening(log, listen, manager)) {
-      kill(manager, SIGKILL);
-      waitpid(manager, nullptr, 0);
-      manager = -1;
-    }
-  }
-  if (manager < 0) {
-    std::fprintf(stderr, "systemd-socket-activate did not start\n");
-    return false;
-  }
-
-  rusage before{};
-  getrusage(RUSAGE_CHILDREN, &before);
-  const Clock start = monotonic_now();
-  std::vector<Caller> callers(static_cast<std::size_t>(options.callers));
-  int connected = 0;
-  for (Caller& caller : callers) {
-    caller.fd = connect_to(address, port);
-    caller.connected = monotonic_now();
-    caller.detector = std::make_unique<ArrivalDetector>(script);
-    if (caller.fd < 0) {
-      caller.closed = true;
-    } else {
-      ++connected;
-    }
-  }
-  // Several reader threads, each with its share of the callers, so that one caller's reading
-  // and emulating does not hold up the time another's frames are seen.
-  const Clock give_up = start + std::chrono::seconds(120);
-  const unsigned readers = std::clamp(std::thread::hardware_concurrency() / 2, 1U, 8U);
-  std::vector<std::thread> threads;
-  for (unsigned r = 0; r < readers; ++r) {
-    threads.emplace_back([&callers, r, readers, give_up] {
-      std::vector<Caller*> mine;
-      for (std::size_t i = r; i < callers.size(); i += readers) mine.push_back(&callers[i]);
-      read_callers(mine, give_up);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  const Clock end = monotonic_now();
-  // Every call has reported by the time its connection closed but for the write of its report.
-  for (int i = 0; i < 200; ++i) {
-    if (read_reports(report_dir).size() >= static_cast<std::size_t>(connected)) break;
-    usleep(10'000);
-  }
-  // The manager has reaped every call (so their CPU counts in its children's) once it has logged
-  // each one's end.
-  for (int i = 0; i < 200; ++i) {
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    int ended = 0;
+// Waits (at most 10 s) until `count` calls have reported and the manager has logged each one's
+// end (so their CPU counts in its children's), then stops it.
+std::vector<CallReport> stop_manager(const Manager& manager,
+                                     const std::filesystem::path& report_dir, std::size_t count) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::string text = read_file(manager.log);
+    std::size_t ended = 0;
     for (std::size_t at = text.find(" died with code "); at != std::string::npos;
          at = text.find(" died with code ", at + 1)) {
       ++ended;
     }
-    if (ended >= connected) break;
+    if (ended >= count && read_reports(report_dir).size() >= count) break;
     usleep(10'000);
   }
-  kill(manager, SIGTERM);
-  waitpid(manager, nullptr, 0);
-  rusage after{};
-  getrusage(RUSAGE_CHILDREN, &after);
-  const std::vector<CallReport> reports = read_reports(report_dir);
+  kill(manager.pid, SIGTERM);
+  waitpid(manager.pid, nullptr, 0);
+  return read_reports(report_dir);
+}
 
-  // What every caller saw.
-  const double nominal_s = static_cast<double>(kShowSteps * kStepDuration.count()) / 1e9;
-  int complete = 0;
-  int all_frames = 0;
-  double largest_deviation = 0;
-  double largest_length_error = 0;
-  double slowest_first_page_ms = 0;
-  std::vector<double> all_deviations;
-  double largest_jitter = 0;  // a frame's distance from its caller's median deviation
-  int callers_late = 0;       // callers with a frame more than 10 ms off its time
-  for (const Caller& caller : callers) {
-    const ArrivalLog& arrivals = caller.detector->log();
-    int frames = 0;
-    double largest_here = 0;
-    std::vector<double> deviations_here;
-    for (const auto& d : frame_deviations_ms(arrivals)) {
-      if (!d) continue;
-      ++frames;
-      largest_here = std::max(largest_here, std::abs(*d));
-      all_deviations.push_back(std::abs(*d));
-      deviations_here.push_back(*d);
-    }
-    const double centre = deviations_here.empty() ? 0 : median(deviations_here);
-    for (const double d : deviations_here) {
-      largest_jitter = std::max(largest_jitter, std::abs(d - centre));
-    }
-    largest_deviation = std::max(largest_deviation, largest_here);
-    callers_late += largest_here > 10.0 ? 1 : 0;
-    const bool every_frame = frames == static_cast<int>(arrivals.frames.size());
-    all_frames += every_frame ? 1 : 0;
-    if (arrivals.picture && arrivals.credits && every_frame) ++complete;
-    if (arrivals.picture && arrivals.credits) {
-      const double length =
-          static_cast<double>((*arrivals.credits - *arrivals.picture).count()) / 1e9;
-      largest_length_error =
-          std::max(largest_length_error, std::abs(100.0 * (length - nominal_s) / nominal_s));
-    }
-    if (arrivals.picture) {
-      slowest_first_page_ms =
-          std::max(slowest_first_page_ms,
-                   static_cast<double>((*arrivals.picture - caller.connected).count()) / 1e6);
+double children_cpu() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double own_cpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What one start costs, timed alone: exec to the first page as its caller sees it, and the CPU
+// of a call whose caller hangs up once the first page is complete.
+struct StartCost {
+  int samples = 0;
+  double exec_to_first_page_ms = NAN;  // median
+  double cpu_ms = NAN;                 // median
+};
+
+StartCost time_starts(const CallersOptions& options, const ShowScript& script,
+                      const std::filesystem::path& work, const std::vector<int>& cpus) {
+  StartCost cost;
+  const std::filesystem::path report_dir = work / "starts";
+  std::filesystem::create_directories(report_dir);
+  const auto manager = start_manager(options, report_dir, work / "starts.log", cpus);
+  if (!manager) return cost;
+  std::vector<double> latencies;
+  std::vector<double> cpu;
+  for (int i = 0; i < options.start_samples; ++i) {
+    Caller caller;
+    caller.hang_up_at_picture = true;
+    caller.detector = std::make_unique<ArrivalDetector>(script);
+    read_callers({&caller}, manager->service, monotonic_now() + std::chrono::seconds(10));
+    const std::optional<Clock> picture = caller.detector->log().picture;
+    for (int wait = 0; wait < 500; ++wait) {
+      const std::vector<CallReport> reports = read_reports(report_dir);
+      const auto mine = std::find_if(reports.begin(), reports.end(), [&](const CallReport& r) {
+        return r.peer_port == caller.port;
+      });
+      if (mine != reports.end()) {
+        if (picture && mine->exec_ns > 0) {
+          latencies.push_back(static_cast<double>(picture->count() - mine->exec_ns) / 1e6);
+        }
+        cpu.push_back(1e3 * (mine->user_s + mine->system_s));
+        break;
+      }
+      usleep(10'000);
     }
   }
-  long largest_rss = 0;
-  double calls_cpu = 0;
+  stop_manager(*manager, report_dir, static_cast<std::size_t>(options.start_samples));
+  cost.samples = static_cast<int>(latencies.size());
+  cost.exec_to_first_page_ms = median(latencies);
+  cost.cpu_ms = median(cpu);
+  return cost;
+}
+
+// Everything measured in one column of the table.
+struct RowResult {
+  LoadRow row;
+  CoreSplit split;
+  int readers = 0;
+  bool served = false;
+  int connected = 0;
+  LoadFigures seen;
   int exited_zero = 0;
-  std::vector<double> rss;
-  for (const CallReport& report : reports) {
-    largest_rss = std::max(largest_rss, report.max_rss_kib);
-    rss.push_back(static_cast<double>(report.max_rss_kib));
-    calls_cpu += report.cpu_s;
-    exited_zero += report.status == 0 ? 1 : 0;
-  }
-  const double all_cpu = seconds(after.ru_utime) + seconds(after.ru_stime) -
-                         seconds(before.ru_utime) - seconds(before.ru_stime);
-  const double wall_s = static_cast<double>((end - start).count()) / 1e9;
+  std::vector<double> rss;          // peak RSS of each ordinary call, KiB
+  std::vector<double> flooder_rss;  // of each flooding call
+  std::map<int, int> flooder_ends;  // the flooding calls' exit statuses, counted
+  double served_cpu_s = 0;          // manager, wrappers and calls
+  double calls_cpu_s = 0;
+  double harness_cpu_s = 0;  // the callers' own reading and emulating
+  double wall_s = 0;
+};
 
-  std::printf("\n%d callers at once on loopback, served by systemd-socket-activate\n\n",
-              options.callers);
-  std::printf("| figure | value | target |\n|---|---:|---|\n");
-  std::printf("| calls connected | %d |  |\n", connected);
-  std::printf("| calls that saw the picture, every frame and the credits | %d | all %d |\n",
-              complete, options.callers);
-  std::printf("| calls that ended with status 0 | %d |  |\n", exited_zero);
-  std::printf("| peak RSS per call, median / largest, KiB | %.0f / %ld | under 4096 |\n",
-              median(rss), largest_rss);
-  std::printf("| CPU of the calls, total, s | %.3f |  |\n", calls_cpu);
-  std::printf("| CPU of every served process (manager, wrappers, calls), s | %.3f |  |\n", all_cpu);
-  std::printf("| CPU share of one core over the run, %% | %.2f |  |\n", 100.0 * all_cpu / wall_s);
-  std::printf("| largest frame deviation across callers, ms | %.3f | under 10 |\n",
-              largest_deviation);
-  std::printf("| frame deviation over all frames of all callers, p99 |d|, ms | %.3f |  |\n",
-              percentile(all_deviations, 0.99));
-  std::printf("| callers with a frame more than 10 ms off | %d |  |\n", callers_late);
-  std::printf("| largest frame jitter around its caller's median deviation, ms | %.3f |  |\n",
-              largest_jitter);
-  std::printf("| largest show length error across callers, %% | %.3f | within 0.5 |\n",
-              largest_length_error);
-  std::printf("| slowest connect to first page, ms | %.1f |  |\n", slowest_first_page_ms);
-  std::printf("| wall time of the run, s | %.2f |  |\n", wall_s);
+RowResult play_row(const CallersOptions& options, const ShowScript& script, const LoadRow& row,
+                   const std::filesystem::path& work, const std::vector<int>& allowed) {
+  RowResult result;
+  result.row = row;
+  result.split = split_cores(allowed, row.call_cpus, options.harness_cpus);
+  const std::filesystem::path report_dir =
+      work / ("calls-" + std::to_string(row.callers) + "-" + std::to_string(row.flooders) + "-" +
+              std::to_string(row.call_cpus));
+  std::filesystem::create_directories(report_dir);
+  const double cpu_before = children_cpu();
+  const double harness_before = own_cpu();
+  const auto manager =
+      start_manager(options, report_dir, report_dir.string() + ".log", result.split.calls);
+  if (!manager) return result;
+  result.served = true;
+  set_cpus(0, result.split.harness);
+
+  const Clock start = monotonic_now();
+  std::vector<Flooder> flooders(static_cast<std::size_t>(row.flooders));
+  for (std::size_t i = 0; i < flooders.size(); ++i) {
+    const std::string_view request = kFloods[i % std::size(kFloods)];
+    while (flooders[i].chunk.size() < 4096) flooders[i].chunk += request;
+    flooders[i].reads = (i / std::size(kFloods)) % 2 == 1;
+  }
+  std::thread flooding;
+  if (!flooders.empty()) {
+    const Clock end = start + std::chrono::duration_cast<Clock>(
+                                  std::chrono::duration<double>(options.flood_seconds));
+    flooding = std::thread([&flooders, &manager, end] { flood(flooders, manager->service, end); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  std::vector<Caller> callers(static_cast<std::size_t>(row.callers));
+  for (Caller& caller : callers) caller.detector = std::make_unique<ArrivalDetector>(script);
+  // Several reader threads, each with its share of the callers, so that one caller's reading
+  // and emulating does not hold up the time another's frames are seen.
+  const Clock give_up = monotonic_now() + std::chrono::seconds(120);
+  result.readers = static_cast<int>(std::clamp<std::size_t>(result.split.harness.size(), 1, 8));
+  std::vector<std::thread> threads;
+  for (int r = 0; r < result.readers; ++r) {
+    threads.emplace_back([&callers, &manager, r, readers = result.readers, give_up] {
+      std::vector<Caller*> mine;
+      for (std::size_t i = static_cast<std::size_t>(r); i < callers.size();
+           i += static_cast<std::size_t>(readers)) {
+        mine.push_back(&callers[i]);
+      }
+      read_callers(mine, manager->service, give_up);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (flooding.joinable()) flooding.join();
+  const Clock end = monotonic_now();
+  set_cpus(0, allowed);
+
+  std::map<int, bool> flooder_port;
+  for (const Flooder& f : flooders) {
+    if (f.fd >= 0) flooder_port[f.port] = true;
+  }
+  std::map<int, const CallReport*> by_port;
+  for (const Caller& caller : callers) result.connected += caller.port != 0 ? 1 : 0;
+  const std::vector<CallReport> reports = stop_manager(
+      *manager, report_dir, static_cast<std::size_t>(result.connected) + flooder_port.size());
+  result.served_cpu_s = children_cpu() - cpu_before;
+  result.harness_cpu_s = own_cpu() - harness_before;
+  for (const CallReport& report : reports) {
+    result.calls_cpu_s += report.user_s + report.system_s;
+    const bool flooding = flooder_port.count(report.peer_port) != 0;
+    if (report.peak_rss_kib >= 0) {  // else the call could not be watched
+      (flooding ? result.flooder_rss : result.rss)
+          .push_back(static_cast<double>(report.peak_rss_kib));
+    }
+    if (flooding) {
+      ++result.flooder_ends[report.status];
+    } else {
+      by_port[report.peer_port] = &report;
+      result.exited_zero += report.status == 0 ? 1 : 0;
+    }
+  }
+  std::vector<CallerSeen> seen;
+  for (const Caller& caller : callers) {
+    CallerSeen s{&caller.detector->log(), caller.connect_started, std::nullopt};
+    const auto report = by_port.find(caller.port);
+    if (report != by_port.end() && report->second->exec_ns > 0) {
+      s.exec_at = Clock(report->second->exec_ns);
+    }
+    seen.push_back(s);
+  }
+  result.seen = load_figures(seen);
+  result.wall_s = seconds(end - start);
+  return result;
+}
+
+std::string median_and_largest(const std::vector<double>& values) {
+  if (values.empty()) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f / %.0f", median(values), percentile(values, 1.0));
+  return text;
+}
+
+std::string fixed(double v, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+void print_table(const StartCost& start, const std::vector<RowResult>& rows) {
+  std::printf(
+      "\nOne start, timed alone (%d calls one after another, each hung up at its first "
+      "page): exec to the first page %.2f ms, CPU of the call %.2f ms (medians)\n",
+      start.samples, start.exec_to_first_page_ms, start.cpu_ms);
+  std::printf("\n| figure |");
+  for (const RowResult& r : rows) std::printf(" %s |", r.row.name.c_str());
+  std::printf("\n|---|");
+  for (std::size_t i = 0; i < rows.size(); ++i) std::printf("---:|");
+  std::printf("\n");
+  const auto line = [&rows](const char* figure, auto value) {
+    std::printf("| %s |", figure);
+    for (const RowResult& r : rows) std::printf(" %s |", r.served ? value(r).c_str() : "-");
+    std::printf("\n");
+  };
+  // The start is timed alone on the calls' processors of the first kind of column.
+  line("one start alone, exec to first page / CPU of the call, ms (medians)",
+       [&start](const RowResult& r) {
+         return r.row.call_cpus != 0 || r.row.flooders != 0
+                    ? std::string()
+                    : fixed(start.exec_to_first_page_ms, 2) + " / " + fixed(start.cpu_ms, 2);
+       });
+  line("ordinary callers at once",
+       [](const RowResult& r) { return std::to_string(r.row.callers); });
+  line("flooding callers beside them",
+       [](const RowResult& r) { return std::to_string(r.row.flooders); });
+  line("processors of the calls / of the harness", [](const RowResult& r) {
+    return cpu_list(r.split.calls) + " / " +
+           (r.split.apart ? cpu_list(r.split.harness) : std::string("the same"));
+  });
+  line("calls that saw the picture, every frame and the credits", [](const RowResult& r) {
+    return std::to_string(r.seen.complete) + " of " + std::to_string(r.row.callers);
+  });
+  line("ordinary calls that ended with status 0",
+       [](const RowResult& r) { return std::to_string(r.exited_zero); });
+  line("largest frame deviation, ms",
+       [](const RowResult& r) { return fixed(r.seen.largest_deviation_ms, 2); });
+  line("p99 of the frame deviation, ms",
+       [](const RowResult& r) { return fixed(r.seen.p99_deviation_ms, 2); });
+  line("callers with a frame more than 10 ms off",
+       [](const RowResult& r) { return std::to_string(r.seen.callers_late); });
+  line("largest offset of a caller (its median deviation, late > 0), ms",
+       [](const RowResult& r) { return fixed(r.seen.largest_offset_ms, 2); });
+  line("largest deviation around a caller's own offset, ms",
+       [](const RowResult& r) { return fixed(r.seen.largest_jitter_ms, 2); });
+  line("p99 of the deviation around a caller's own offset, ms",
+       [](const RowResult& r) { return fixed(r.seen.p99_jitter_ms, 2); });
+  line("largest show length error, %",
+       [](const RowResult& r) { return fixed(r.seen.largest_length_error_pct, 3); });
+  line("slowest connect to first page, ms",
+       [](const RowResult& r) { return fixed(r.seen.slowest_first_page_ms, 1); });
+  line("exec to first page, median / largest, ms", [](const RowResult& r) {
+    return fixed(r.seen.median_exec_to_first_page_ms, 2) + " / " +
+           fixed(r.seen.largest_exec_to_first_page_ms, 1);
+  });
+  line("peak RSS of an ordinary call (VmHWM), median / largest, KiB",
+       [](const RowResult& r) { return median_and_largest(r.rss); });
+  line("peak RSS of a flooding call (VmHWM), median / largest, KiB",
+       [](const RowResult& r) { return median_and_largest(r.flooder_rss); });
+  line("flooding calls' exit statuses (status x count)", [](const RowResult& r) {
+    std::string text;
+    for (const auto& [status, count] : r.flooder_ends) {
+      text += (text.empty() ? "" : ", ") + std::to_string(status) + " x " + std::to_string(count);
+    }
+    return text.empty() ? std::string("-") : text;
+  });
+  line("CPU of every served process (manager, wrappers, calls), s",
+       [](const RowResult& r) { return fixed(r.served_cpu_s, 2); });
+  line("  of which the calls, s", [](const RowResult& r) { return fixed(r.calls_cpu_s, 2); });
+  line("CPU of every served process, % of one processor over the run",
+       [](const RowResult& r) { return fixed(100.0 * r.served_cpu_s / r.wall_s, 1); });
+  line("CPU of the callers' harness (reading, answering, emulating), s",
+       [](const RowResult& r) { return fixed(r.harness_cpu_s, 2); });
+  line("wall time of the run, s", [](const RowResult& r) { return fixed(r.wall_s, 1); });
+}
+
+}  // namespace
+
+bool run_callers(const CallersOptions& options, const ShowScript& script) {
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("bbs-ad-callers-" + std::to_string(getpid()));
+  std::filesystem::create_directories(work);
+  // A thousand callers are a thousand descriptors.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    int most = 0;
+    for (const LoadRow& row : options.rows) most = std::max(most, row.callers + row.flooders);
+    if (files.rlim_cur < static_cast<rlim_t>(most) + 64) {
+      std::fprintf(stderr, "load table: %d callers need %d open files, %llu allowed (ulimit -Hn)\n",
+                   most, most + 64, static_cast<unsigned long long>(files.rlim_cur));
+    }
+  }
+  const std::vector<int> allowed = allowed_cpus();
+  const CoreSplit split = split_cores(allowed, 0, options.harness_cpus);
+  std::fprintf(stderr, "load table: %s\n",
+               split.apart
+                   ? ("the calls on processors " + cpu_list(split.calls) +
+                      ", the callers' harness kept apart on " + cpu_list(split.harness))
+                         .c_str()
+                   : "too few processors to keep the callers' harness apart from the calls");
+  set_cpus(0, split.harness);
+  const StartCost start = time_starts(options, script, work, split.calls);
+  set_cpus(0, allowed);
+  std::vector<RowResult> results;
+  bool all_complete = true;
+  for (const LoadRow& row : options.rows) {
+    std::fprintf(stderr, "load table: %s\n", row.name.c_str());
+    results.push_back(play_row(options, script, row, work, allowed));
+    const RowResult& r = results.back();
+    all_complete = all_complete && r.served && r.seen.complete == row.callers;
+  }
+  print_table(start, results);
+
+  std::printf("\nload targets:\n");
+  for (const RowResult& r : results) {
+    if (r.row.call_cpus != 0) continue;  // a row on few processors shows what it reaches
+    const bool complete = r.served && r.seen.complete == r.row.callers;
+    std::printf("  [%s] %s: every ordinary call complete, largest frame deviation < 10 ms\n",
+                complete && r.seen.largest_deviation_ms < 10 ? "met" : "MISSED",
+                r.row.name.c_str());
+    if (r.row.flooders > 0 && !r.flooder_rss.empty()) {
+      std::printf("  [%s] %s: peak RSS of every flooding call < 4096 KiB\n",
+                  percentile(r.flooder_rss, 1.0) < 4096 ? "met" : "MISSED", r.row.name.c_str());
+    }
+  }
   std::filesystem::remove_all(work);
-  return complete == options.callers;
+  return all_complete;
 }
 
 }  // namespace bbs::bench

@@ -1,11 +1,23 @@
 // The benchmark's measuring parts on small known cases: the arrival detector on a recorded
-// stream of output, and the lower bound against the program's own renderer.
+// stream of output, the lower bound against the program's own renderer, the load table's
+// figures on made-up callers, and the measuring wrapper on real processes.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "arrival.h"
+#include "call_report.h"
+#include "load_figures.h"
 #include "lower_bound.h"
 #include "show/marquee.h"
 #include "terminal/screen_output.h"
@@ -146,6 +158,190 @@ TEST(BenchLowerBound, CountsTheCheapestMoveAndPenChange) {
                             .pen = 0x07};
     EXPECT_EQ(bench::strict_lower_bound(before, after, ColourMode::truecolor, state), c.bytes);
   }
+}
+
+// A caller's log whose frames arrive `late_ms` after their due time, frame `spike` (if any)
+// `spike_ms` more, and frame `missing` (if any) never.
+bench::ArrivalLog caller_log(double late_ms, int spike = 0, double spike_ms = 0, int missing = 0) {
+  bench::ArrivalLog log;
+  log.picture = Clock(std::chrono::seconds(100));
+  log.frames.resize(kMarqueeFrameCount);
+  for (int k = 1; k <= kMarqueeFrameCount; ++k) {
+    if (k == missing) continue;
+    const double ms = late_ms + (k == spike ? spike_ms : 0);
+    log.frames[static_cast<std::size_t>(k - 1)] = *log.picture +
+                                                  bench::frame_due_step(k) * kStepDuration +
+                                                  Clock(static_cast<long long>(ms * 1e6));
+  }
+  log.credits = *log.picture + bench::kShowSteps * kStepDuration;
+  return log;
+}
+
+TEST(BenchLoadFigures, TellsTheDeviationFromACallersOwnOffsetApart) {
+  const bench::ArrivalLog offset = caller_log(-5.0);            // every frame 5 ms early
+  const bench::ArrivalLog spike = caller_log(0.0, 100, -12.0);  // one frame 12 ms early
+  const bench::ArrivalLog gap = caller_log(0.0, 0, 0, 207);     // the last frame never shown
+  const Clock connect = *offset.picture - Clock(milliseconds(30));
+  const std::vector<bench::CallerSeen> callers = {
+      {&offset, connect, *offset.picture - Clock(milliseconds(2))},
+      {&spike, connect, *spike.picture - Clock(milliseconds(4))},
+      {&gap, *gap.picture - Clock(milliseconds(40)), std::nullopt},
+  };
+  const bench::LoadFigures f = bench::load_figures(callers);
+  EXPECT_EQ(f.callers, 3);
+  EXPECT_EQ(f.complete, 2);
+  EXPECT_NEAR(f.largest_deviation_ms, 12.0, 1e-6);
+  EXPECT_NEAR(f.p99_deviation_ms, 5.0, 1e-6);  // 207 frames at 5 ms outnumber the one spike
+  EXPECT_EQ(f.callers_late, 1);
+  EXPECT_NEAR(f.largest_offset_ms, -5.0, 1e-6) << "with its sign";
+  EXPECT_NEAR(f.largest_jitter_ms, 12.0, 1e-6);  // the spike, around an offset of 0
+  EXPECT_NEAR(f.p99_jitter_ms, 0.0, 1e-6);
+  EXPECT_NEAR(f.largest_length_error_pct, 0.0, 1e-9);
+  EXPECT_NEAR(f.slowest_first_page_ms, 40.0, 1e-6);
+  EXPECT_NEAR(f.median_exec_to_first_page_ms, 3.0, 1e-6);  // of the two callers matched
+  EXPECT_NEAR(f.largest_exec_to_first_page_ms, 4.0, 1e-6);
+}
+
+TEST(BenchLoadFigures, KeepsTheHarnessOffTheCallsProcessorsWhereThereAreEnough) {
+  const auto first = [](int n) {
+    std::vector<int> cpus;
+    for (int i = 0; i < n; ++i) cpus.push_back(i);
+    return cpus;
+  };
+  struct Case {
+    int processors;
+    int calls_wanted;
+    int harness_wanted;
+    int calls;
+    int harness;
+    bool apart;
+  };
+  const Case cases[] = {
+      {15, 0, 0, 10, 5, true}, {6, 0, 0, 4, 2, true},    {5, 0, 0, 5, 5, false},
+      {15, 2, 0, 2, 13, true}, {2, 2, 0, 2, 2, false},   {1, 0, 0, 1, 1, false},
+      {15, 0, 4, 11, 4, true}, {15, 0, 14, 2, 13, true}, {15, 0, 1, 13, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.processors) + " processors, " + std::to_string(c.calls_wanted) +
+                 ", " + std::to_string(c.harness_wanted));
+    const bench::CoreSplit split =
+        bench::split_cores(first(c.processors), c.calls_wanted, c.harness_wanted);
+    EXPECT_EQ(static_cast<int>(split.calls.size()), c.calls);
+    EXPECT_EQ(static_cast<int>(split.harness.size()), c.harness);
+    EXPECT_EQ(split.apart, c.apart);
+    if (split.apart) {
+      EXPECT_EQ(split.calls.back() + 1, split.harness.front());
+    }
+  }
+}
+
+TEST(BenchCallReport, ReadsThePeakFromAProcessStatusAndRoundTripsAReport) {
+  const std::string status =
+      "Name:\tbbs-ad\nVmPeak:\t    9000 kB\nVmHWM:\t    1844 kB\nVmRSS:\t    1800 kB\n";
+  EXPECT_EQ(bench::vm_hwm_kib(status), 1844);
+  EXPECT_EQ(bench::vm_hwm_kib("Name:\tzombie\nState:\tZ (zombie)\n"), std::nullopt);
+  EXPECT_EQ(bench::vm_hwm_kib("XVmHWM:\t5 kB\n"), std::nullopt);
+
+  const bench::CallReport report{1844, 0.012, 0.034, 213, 1, 123456789012345LL, 40001};
+  const auto back = bench::parse_report(bench::format_report(report));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->peak_rss_kib, 1844);
+  EXPECT_DOUBLE_EQ(back->user_s, 0.012);
+  EXPECT_DOUBLE_EQ(back->system_s, 0.034);
+  EXPECT_EQ(back->voluntary_switches, 213);
+  EXPECT_EQ(back->status, 1);
+  EXPECT_EQ(back->exec_ns, 123456789012345LL);
+  EXPECT_EQ(back->peer_port, 40001);
+  EXPECT_FALSE(bench::parse_report("1844 0.012").has_value());
+}
+
+// Runs the measuring wrapper on `program` with `input` as its standard input; its one report.
+std::optional<bench::CallReport> measured(const std::vector<std::string>& program, int input = -1) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bench-measured-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), STDIN_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(MEASURED_RUN), const_cast<char*>(dir.c_str())};
+    for (const std::string& arg : program) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::vector<bench::CallReport> reports = bench::read_reports(dir);
+  std::filesystem::remove_all(dir);
+  if (reports.size() != 1) return std::nullopt;
+  EXPECT_EQ(WEXITSTATUS(status), reports.front().status) << "the wrapper ends as its program";
+  return reports.front();
+}
+
+// Whether this machine lets a process trace its own child (a container may forbid it).
+bool can_trace_a_child() {
+  const pid_t child = fork();
+  if (child == 0) {
+    raise(SIGSTOP);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  const bool traced = ptrace(PTRACE_SEIZE, child, nullptr, 0) == 0;
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return traced;
+}
+
+TEST(BenchMeasuredRun, ReportsTheProgramsOwnPeakMemoryStatusAndStart) {
+  if (!can_trace_a_child()) GTEST_SKIP() << "ptrace is not allowed here: no peak to read";
+  // dd reads into one buffer of the block size: 48 MiB resident at its peak, or 64 KiB.
+  const auto big = measured({"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=48M", "count=1"});
+  const auto small = measured({"/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=64K", "count=1"});
+  ASSERT_TRUE(big && small);
+  EXPECT_GE(big->peak_rss_kib, 48 * 1024);
+  EXPECT_LT(big->peak_rss_kib, 64 * 1024);
+  EXPECT_GT(small->peak_rss_kib, 0) << "the program could not be watched";
+  EXPECT_LT(small->peak_rss_kib, 16 * 1024);
+  EXPECT_EQ(big->status, 0);
+  EXPECT_GT(big->exec_ns, 0);
+  EXPECT_EQ(big->peer_port, 0) << "standard input is no socket";
+
+  const auto failed = measured({"/bin/sh", "-c", "exit 3"});
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 3);
+  const auto killed = measured({"/bin/sh", "-c", "kill -TERM $$"});
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(killed->status, 128 + SIGTERM);
+}
+
+TEST(BenchMeasuredRun, NamesTheCallersPortOfAConnection) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int call = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(call, 0);
+  sockaddr_in local{};
+  size = sizeof local;
+  getsockname(caller, reinterpret_cast<sockaddr*>(&local), &size);
+
+  const auto report = measured({"/bin/true"}, call);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->peer_port, ntohs(local.sin_port));
+  close(call);
+  close(caller);
+  close(listener);
 }
 
 }  // namespace
