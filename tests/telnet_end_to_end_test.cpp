@@ -146,12 +146,12 @@ TEST(TelnetEndToEnd, CallerThatNeverNegotiatesGetsTheOffersThenTheShow) {
   expect_call_ended(served, the_call(served), 0);
 }
 
-// The first window size the caller gives is the one the page is drawn at: on 24 rows the page's
-// first 24, the prompt and the credits where they belong.
-TEST(TelnetEndToEnd, CallerAt80By24GetsThePageAtItsSize) {
+// The first window size the caller gives is the one the page is drawn at: on 23 rows the page's
+// first 23, the prompt and the credits where they belong. (24 rows have a rule of their own.)
+TEST(TelnetEndToEnd, CallerAt80By23GetsThePageAtItsSize) {
   testing::ShowDirectory show;
   ServedShow served(show.path());
-  TelnetCaller caller(served, CallerOptions{.columns = 80, .rows = 24});
+  TelnetCaller caller(served, CallerOptions{.columns = 80, .rows = 23});
   ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
   ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
   caller.type("\r");
