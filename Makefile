@@ -48,13 +48,15 @@ web:
 # What goes where: cmake/install.cmake.
 install:
 	@scripts/install-deps.sh run
+	@scripts/install-deps.sh web
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target bbs-ad
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
 # bbs-ad_VERSION_ARCH.deb in DEB_DIR, installed under /usr: apt-get install ./bbs-ad_....deb
 deb:
 	@scripts/install-deps.sh deb
+	@scripts/install-deps.sh web
 	@cmake -S . -B $(DEB_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(DEB_DIR) -j $(JOBS) --target bbs-ad
 	@cd $(DEB_DIR) && cpack -G DEB | grep 'package:'

@@ -8,15 +8,24 @@
 #   libexec/bbs-ad/bbs-ad-ssh   the command sshd forces on the show's guest
 #   share/bbs-ad/contrib/       inetd.conf and ssh/bbs-ad.conf: what a sysop adds to the system's
 #                               own configuration, to serve by inetd or SSH
-#   share/bbs-ad/web/           the web page, when contrib/web holds one
+#   share/bbs-ad/web/           the web page and the xterm.js files it loads
 # The files of contrib/ name the places of an install under /usr/local; install_contrib.cmake
 # installs them with the prefix in those places, so that they work as they stand.
 
 install(TARGETS bbs-ad RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin DESTINATION share/bbs-ad)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/bbs-ad.1 DESTINATION share/man/man1)
-if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/web)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/contrib/web/ DESTINATION share/bbs-ad/web)
+# The web page, ready for `websockify --web`: the page of contrib/web and the xterm.js files it
+# loads, put in the build tree by scripts/build-web.sh from the npm packages the lock file pins
+# (scripts/install-deps.sh web, which make install and make deb run first).
+set(BBS_AD_WEB_PAGE ${CMAKE_BINARY_DIR}/web)
+if(EXISTS ${CMAKE_SOURCE_DIR}/build/npm/web/node_modules/@xterm/xterm/lib/xterm.mjs)
+  add_custom_target(web_page ALL
+    COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${BBS_AD_WEB_PAGE} VERBATIM)
+  install(DIRECTORY ${BBS_AD_WEB_PAGE}/ DESTINATION share/bbs-ad/web)
+else()
+  message(STATUS "The web page is left out of the install: its npm packages are not there "
+    "(scripts/install-deps.sh web)")
 endif()
 install(CODE "set(BBS_AD_CONTRIB_DIR \"${CMAKE_SOURCE_DIR}/contrib\")
   set(BBS_AD_STAGING_DIR \"${CMAKE_BINARY_DIR}/contrib-installed\")")

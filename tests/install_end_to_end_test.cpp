@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,21 @@ struct InstalledTree {
       run_command({"cmake", "--install", BBS_AD_BUILD_DIR, "--prefix", prefix.string()});
   fs::path service = prefix / "lib/systemd/system/bbs-ad@.service";
   fs::path socket = prefix / "lib/systemd/system/bbs-ad.socket";
+  fs::path web_service = prefix / "lib/systemd/system/bbs-ad-web.service";
+  fs::path web_page = prefix / "share/bbs-ad/web";
 };
+
+// Each path in `text` that starts with `folder` + "/", up to a blank or a shell's quote or
+// operator.
+std::vector<std::string> paths_under(const std::string& text, const std::string& folder) {
+  std::vector<std::string> paths;
+  for (std::size_t at = text.find(folder + "/"); at != std::string::npos;
+       at = text.find(folder + "/", at + 1)) {
+    const std::size_t end = text.find_first_of(" \t\n\"';|&", at);
+    paths.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return paths;
+}
 
 bool executable(const fs::path& path) {
   return access(path.c_str(), X_OK) == 0 && fs::is_regular_file(path);
@@ -73,8 +87,8 @@ TEST(InstallEndToEnd, PutsEachFileInItsPlaceAndEveryPathTheyNameIsThere) {
   for (const char* expected :
        {"bin/bbs-ad", "share/bbs-ad/plax.bin", "share/man/man1/bbs-ad.1",
         "lib/systemd/system/bbs-ad.socket", "lib/systemd/system/bbs-ad@.service",
-        "libexec/bbs-ad/bbs-ad-ssh", "share/bbs-ad/contrib/inetd.conf",
-        "share/bbs-ad/contrib/ssh/bbs-ad.conf"}) {
+        "lib/systemd/system/bbs-ad-web.service", "libexec/bbs-ad/bbs-ad-ssh",
+        "share/bbs-ad/contrib/inetd.conf", "share/bbs-ad/contrib/ssh/bbs-ad.conf"}) {
     EXPECT_TRUE(files.contains(expected)) << expected << " is not installed";
   }
   EXPECT_TRUE(executable(tree.prefix / "bin/bbs-ad"));
@@ -83,9 +97,6 @@ TEST(InstallEndToEnd, PutsEachFileInItsPlaceAndEveryPathTheyNameIsThere) {
 
   // The units, the inetd line, the sshd snippet and its forced command name the places of this
   // install, and each place they name under the prefix is there.
-  const std::regex installed_path(
-      std::regex_replace(tree.prefix.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-      R"(/[^\s"';|&]+)");
   int paths_named = 0;
   for (const std::string& file : files) {
     if (!file.starts_with("lib/systemd/") && !file.starts_with("libexec/") &&
@@ -94,10 +105,11 @@ TEST(InstallEndToEnd, PutsEachFileInItsPlaceAndEveryPathTheyNameIsThere) {
     }
     const std::string text = read_file(tree.prefix / file);
     EXPECT_EQ(text.find("/usr/local/"), std::string::npos) << file << " names /usr/local";
-    for (std::sregex_iterator match(text.begin(), text.end(), installed_path), end; match != end;
-         ++match) {
+    for (const std::string& path : paths_under(text, tree.prefix.string())) {
+      // The web page, left out when its npm packages are missing, has a test of its own.
+      if (path.starts_with(tree.web_page.string()) && !fs::exists(tree.web_page)) continue;
       ++paths_named;
-      EXPECT_TRUE(fs::exists(match->str())) << file << " names " << match->str();
+      EXPECT_TRUE(fs::exists(path)) << file << " names " << path;
     }
   }
   EXPECT_GE(paths_named, 6) << "the program and its folder, in the service, inetd line, "
@@ -136,6 +148,27 @@ TEST(InstallEndToEnd, InstalledProgramPlaysFromTheInstalledPictureFolderAsTheSer
   const std::vector<pid_t> calls = served.wait_for_calls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(served.wait_for_call_end(calls.front()), 0) << served.log();
+}
+
+TEST(InstallEndToEnd, WebPageIsInstalledWhereItsBridgeServesIt) {
+  InstalledTree tree;
+  ASSERT_EQ(tree.install.status, 0) << tree.install.errors;
+  if (!fs::exists(tree.web_page)) {
+    GTEST_SKIP() << "the web page's npm packages are not installed (scripts/install-deps.sh web)";
+  }
+  // The page and the xterm.js files it loads, in the folder the bridge's unit names.
+  for (const char* file :
+       {"index.html", "call.js", "telnet.js", "xterm/xterm.mjs", "xterm/xterm.css"}) {
+    EXPECT_TRUE(fs::is_regular_file(tree.web_page / file)) << file << " is not installed";
+  }
+  const std::string command = unit_setting(read_file(tree.web_service), "ExecStart");
+  EXPECT_NE(command.find(" --web " + tree.web_page.string() + " "), std::string::npos) << command;
+  if (!testing::program_on_path("systemd-analyze") || !fs::exists("/usr/bin/websockify")) {
+    GTEST_SKIP() << "systemd-analyze or websockify is not installed";
+  }
+  const CommandResult verified = run_command({"systemd-analyze", "verify", tree.web_service});
+  EXPECT_EQ(verified.status, 0) << verified.output << verified.errors;
+  EXPECT_EQ(verified.output + verified.errors, "");
 }
 
 TEST(InstallEndToEnd, ManPageRendersWithoutWarningsAndNamesEveryOption) {
