@@ -59,6 +59,24 @@ Finished run(std::vector<std::string> command, const testing::TempDir& scratch) 
   return finished;
 }
 
+// The overall rating in what `systemd-analyze security` printed, "→ Overall exposure level for
+// bbs-ad@i.service: 0.2 SAFE 😀": the figure and its band, both empty if there is none.
+struct Exposure {
+  std::string figure;
+  std::string band;
+};
+
+Exposure exposure_in(const std::string& output) {
+  const std::size_t line = output.find("Overall exposure level for ");
+  if (line == std::string::npos) return {};
+  const std::size_t figure_at = output.find(": ", line);
+  if (figure_at == std::string::npos) return {};
+  const std::size_t band_at = output.find(' ', figure_at + 2);
+  if (band_at == std::string::npos) return {};
+  return Exposure{.figure = output.substr(figure_at + 2, band_at - figure_at - 2),
+                  .band = output.substr(band_at + 1, output.find(' ', band_at + 1) - band_at - 1)};
+}
+
 // The checker makes sure ExecStart names a program that is there: it reads a copy of both units
 // whose service starts the program just built.
 TEST(SystemdUnits, VerifyAcceptsTheSocketAndTheServiceWithoutAComplaint) {
@@ -85,15 +103,10 @@ TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheReadmeStates) {
   ASSERT_EQ(security.status, 0) << security.errors;
   EXPECT_EQ(security.errors, "") << "every line is a setting it takes";
 
-  // "→ Overall exposure level for bbs-ad@i.service: 0.2 SAFE 😀": the figure, then its band.
-  const std::string overall = "Overall exposure level for ";
-  const std::size_t line = security.output.find(overall);
-  ASSERT_NE(line, std::string::npos) << security.output;
-  const std::size_t figure_at = security.output.find(": ", line) + 2;
-  const std::size_t band_at = security.output.find(' ', figure_at) + 1;
-  const std::string figure = security.output.substr(figure_at, band_at - 1 - figure_at);
-  const std::string band =
-      security.output.substr(band_at, security.output.find(' ', band_at) - band_at);
+  const Exposure exposure = exposure_in(security.output);
+  ASSERT_FALSE(exposure.figure.empty()) << security.output;
+  const std::string& figure = exposure.figure;
+  const std::string& band = exposure.band;
   EXPECT_LE(std::stod(figure), 1.9) << "the \"OK\" band or better\n" << security.output;
   const std::string stated = "rates it " + figure + ", \"" + band + "\"";
   EXPECT_NE(read_file(kSource / "README.md").find(stated), std::string::npos)
@@ -110,10 +123,9 @@ TEST(SystemdUnits, TheWebBridgeServiceVerifiesAndIsConfinedToTheOkBand) {
   const Finished security =
       run({"systemd-analyze", "security", "--offline=true", kWebService.string()}, scratch);
   ASSERT_EQ(security.status, 0) << security.errors;
-  std::smatch overall;
-  const std::regex level(R"(Overall exposure level for bbs-ad-web\.service: (\d+\.\d) ([A-Z]+))");
-  ASSERT_TRUE(std::regex_search(security.output, overall, level)) << security.output;
-  EXPECT_LE(std::stod(overall[1].str()), 1.9) << "the \"OK\" band or better\n" << security.output;
+  const Exposure exposure = exposure_in(security.output);
+  ASSERT_FALSE(exposure.figure.empty()) << security.output;
+  EXPECT_LE(std::stod(exposure.figure), 1.9) << "the \"OK\" band or better\n" << security.output;
 }
 
 }  // namespace
