@@ -59,20 +59,22 @@ Finished run(std::vector<std::string> command, const testing::TempDir& scratch) 
   return finished;
 }
 
+// The overall rating in what `systemd-analyze security` printed, "→ Overall exposure level for
+// bbs-ad@i.service: 0.2 SAFE 😀": the figure and its band, both empty if there is none.
 struct Exposure {
-  std::string figure;  // "0.2"; empty when the report has no overall line
-  std::string band;    // "SAFE"
+  std::string figure;
+  std::string band;
 };
 
-// "→ Overall exposure level for bbs-ad@i.service: 0.2 SAFE 😀": the figure, then its band. Read
-// by plain search: GCC 12 warns inside std::regex under the sanitizers.
-Exposure exposure_in(const std::string& report) {
-  const std::size_t line = report.find("Overall exposure level for ");
+Exposure exposure_in(const std::string& output) {
+  const std::size_t line = output.find("Overall exposure level for ");
   if (line == std::string::npos) return {};
-  const std::size_t figure_at = report.find(": ", line) + 2;
-  const std::size_t band_at = report.find(' ', figure_at) + 1;
-  return {report.substr(figure_at, band_at - 1 - figure_at),
-          report.substr(band_at, report.find(' ', band_at) - band_at)};
+  const std::size_t figure_at = output.find(": ", line);
+  if (figure_at == std::string::npos) return {};
+  const std::size_t band_at = output.find(' ', figure_at + 2);
+  if (band_at == std::string::npos) return {};
+  return Exposure{.figure = output.substr(figure_at + 2, band_at - figure_at - 2),
+                  .band = output.substr(band_at + 1, output.find(' ', band_at + 1) - band_at - 1)};
 }
 
 // The checker makes sure ExecStart names a program that is there: it reads a copy of both units
