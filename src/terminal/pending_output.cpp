@@ -29,6 +29,11 @@ void queue_output(PendingOutput& output, std::string_view bytes, Nanoseconds now
   if (pending_size(output) == 0) {
     discard_pending(output);
     output.last_progress = now;
+  } else if (output.sent >= pending_size(output)) {
+    // A viewer that always lags keeps bytes pending: what it has taken goes, so that the queue
+    // holds at most twice what is pending (and each byte is moved once on average).
+    output.bytes.erase(0, output.sent);
+    output.sent = 0;
   }
   output.bytes += bytes;
 }
