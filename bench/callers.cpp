@@ -47,6 +47,7 @@ constexpr std::string_view kFloods[] = {
     "\xff\xfd\xc8",              // IAC DO 200
     "\xff\xfe\x01\xff\xfd\x01",  // IAC DONT ECHO IAC DO ECHO: a toggle
 };
+constexpr const char* kFloodNames[] = {"WILL 200", "DO 200", "DONT/DO 1"};
 // A flooding caller sends at most this much in all, so that a call whose memory grows with what
 // it is sent cannot take the machine's.
 constexpr long long kFloodBytesAtMost = 8LL << 20;
@@ -254,6 +255,7 @@ void read_callers(const std::vector<Caller*>& callers, const Service& service, C
 struct Flooder {
   int fd = -1;
   int port = 0;
+  int flood = 0;      // which of kFloods
   std::string chunk;  // its request, repeated
   bool reads = false;
   bool connecting = false;
@@ -484,7 +486,9 @@ struct RowResult {
   std::vector<double> rss;          // peak RSS of each ordinary call, KiB
   std::vector<double> flooder_rss;  // of each flooding call
   std::map<int, int> flooder_ends;  // the flooding calls' exit statuses, counted
-  double served_cpu_s = 0;          // manager, wrappers and calls
+  // The largest peak of the flooding calls of each flood, reading nothing and a trickle.
+  std::array<long, 2 * std::size(kFloods)> flooder_peak{-1, -1, -1, -1, -1, -1};
+  double served_cpu_s = 0;  // manager, wrappers and calls
   double calls_cpu_s = 0;
   double harness_cpu_s = 0;  // the callers' own reading and emulating
   double wall_s = 0;
@@ -510,7 +514,8 @@ RowResult play_row(const CallersOptions& options, const ShowScript& script, cons
   const Clock start = monotonic_now();
   std::vector<Flooder> flooders(static_cast<std::size_t>(row.flooders));
   for (std::size_t i = 0; i < flooders.size(); ++i) {
-    const std::string_view request = kFloods[i % std::size(kFloods)];
+    flooders[i].flood = static_cast<int>(i % std::size(kFloods));
+    const std::string_view request = kFloods[flooders[i].flood];
     while (flooders[i].chunk.size() < 4096) flooders[i].chunk += request;
     flooders[i].reads = (i / std::size(kFloods)) % 2 == 1;
   }
@@ -544,9 +549,9 @@ RowResult play_row(const CallersOptions& options, const ShowScript& script, cons
   const Clock end = monotonic_now();
   set_cpus(0, allowed);
 
-  std::map<int, bool> flooder_port;
+  std::map<int, const Flooder*> flooder_port;
   for (const Flooder& f : flooders) {
-    if (f.fd >= 0) flooder_port[f.port] = true;
+    if (f.fd >= 0) flooder_port[f.port] = &f;
   }
   std::map<int, const CallReport*> by_port;
   for (const Caller& caller : callers) result.connected += caller.port != 0 ? 1 : 0;
@@ -556,10 +561,16 @@ RowResult play_row(const CallersOptions& options, const ShowScript& script, cons
   result.harness_cpu_s = own_cpu() - harness_before;
   for (const CallReport& report : reports) {
     result.calls_cpu_s += report.user_s + report.system_s;
-    const bool flooding = flooder_port.count(report.peer_port) != 0;
+    const auto flooder = flooder_port.find(report.peer_port);
+    const bool flooding = flooder != flooder_port.end();
     if (report.peak_rss_kib >= 0) {  // else the call could not be watched
       (flooding ? result.flooder_rss : result.rss)
           .push_back(static_cast<double>(report.peak_rss_kib));
+    }
+    if (flooding) {
+      long& peak = result.flooder_peak[static_cast<std::size_t>(flooder->second->flood * 2 +
+                                                                (flooder->second->reads ? 1 : 0))];
+      peak = std::max(peak, report.peak_rss_kib);
     }
     if (flooding) {
       ++result.flooder_ends[report.status];
@@ -654,6 +665,16 @@ void print_table(const StartCost& start, const std::vector<RowResult>& rows) {
        [](const RowResult& r) { return median_and_largest(r.rss); });
   line("peak RSS of a flooding call (VmHWM), median / largest, KiB",
        [](const RowResult& r) { return median_and_largest(r.flooder_rss); });
+  line("largest peak RSS of a flooding call by flood, reading nothing / a trickle, KiB",
+       [](const RowResult& r) {
+         std::string text;
+         for (std::size_t f = 0; f < std::size(kFloods); ++f) {
+           const auto kib = [](long v) { return v < 0 ? std::string("-") : std::to_string(v); };
+           text += std::string(f == 0 ? "" : "; ") + kFloodNames[f] + ": " +
+                   kib(r.flooder_peak[2 * f]) + " / " + kib(r.flooder_peak[2 * f + 1]);
+         }
+         return r.row.flooders == 0 ? std::string("-") : text;
+       });
   line("flooding calls' exit statuses (status x count)", [](const RowResult& r) {
     std::string text;
     for (const auto& [status, count] : r.flooder_ends) {

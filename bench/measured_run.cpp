@@ -18,8 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "call_report.h"
 
@@ -47,9 +47,29 @@ int peer_port() {
 }
 
 long read_peak(pid_t child) {
-  std::ifstream in("/proc/" + std::to_string(child) + "/status");
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  return bbs::bench::vm_hwm_kib(text).value_or(-1);
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(child));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  return bbs::bench::vm_hwm_kib(std::string_view(text, static_cast<std::size_t>(n))).value_or(-1);
+}
+
+// Writes the report whole under another name first, so that a reader never sees half of it.
+void write_report(const char* dir, pid_t child, const CallReport& report) {
+  char name[4096];
+  char part[4096 + 8];
+  std::snprintf(name, sizeof name, "%s/%d", dir, static_cast<int>(child));
+  std::snprintf(part, sizeof part, "%s.part", name);
+  const int fd = open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string line = bbs::bench::format_report(report);
+  const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(fd);
+  if (written) std::rename(part, name);
 }
 
 }  // namespace
@@ -108,12 +128,6 @@ int main(int argc, char** argv) {
   report.user_s = seconds(usage.ru_utime);
   report.system_s = seconds(usage.ru_stime);
   report.voluntary_switches = usage.ru_nvcsw;
-  // Written whole under another name first, so a reader never sees half a report.
-  const std::string name = std::string(argv[1]) + "/" + std::to_string(child);
-  {
-    std::ofstream out(name + ".part");
-    out << bbs::bench::format_report(report);
-  }
-  std::rename((name + ".part").c_str(), name.c_str());
+  write_report(argv[1], child, report);
   return report.status;
 }
