@@ -16,7 +16,7 @@ namespace {
 // The lines each form has, and the fields read from them (counted from 1).
 constexpr int kDoor32Lines = 11;
 constexpr int kDoor32CommType = 1;
-constexpr int kDoor32Handle = 2;
+constexpr int kDoor32Handle = kDoor32SysHandleLine;
 constexpr int kDoor32RealName = 6;
 constexpr int kDoor32Alias = 7;
 constexpr int kDoor32MinutesLeft = 9;
@@ -241,6 +241,10 @@ DropFileRead read_drop_file(const std::string& path) {
   close(fd);
   if (!error.what.empty()) return DropFileRead{std::nullopt, error};
   return parse_drop_file(*kind, text);
+}
+
+int emulation_line(DropFileKind kind) {
+  return kind == DropFileKind::door32_sys ? kDoor32Emulation : kDoorSysGraphics;
 }
 
 std::string drop_file_error_line(std::string_view path, const DropFileError& error) {

@@ -106,8 +106,10 @@ DoorSession::DoorSession(const DoorOptions& options)
   if (options.launch == DoorLaunch::inherited_socket && call.handle < 0) {
     call.handle = kInheritedSocketFd;
   }
-  drop_file_ = folder_.write(options.drop_file_name,
-                             options.drop_file_text.value_or(drop_file_text(options.kind, call)));
+  drop_file_ = folder_.path() / options.drop_file_name;
+  if (options.drop_file_written) {
+    write_file(drop_file_, options.drop_file_text.value_or(drop_file_text(options.kind, call)));
+  }
 
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -42,8 +42,9 @@ struct DoorOptions {
   // descriptor (3) unless the test sets one; otherwise -1 (standard input and output).
   DoorCall call;
   std::optional<std::string> drop_file_text;  // written instead of the call's, when set
-  std::vector<std::string> arguments;         // after --door FILE
-  std::string term = "xterm";                 // TERM, as a BBS's launcher sets it by default
+  bool drop_file_written = true;  // false: the file is named on the command line, never written
+  std::vector<std::string> arguments;  // after --door FILE
+  std::string term = "xterm";          // TERM, as a BBS's launcher sets it by default
   // How the caller's terminal reads what it is sent: a BBS terminal in code page 437 unless the
   // door is told UTF-8.
   TerminalProfile caller = profile_for_terminal_type("syncterm");
