@@ -86,7 +86,9 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Door, DoorLaunchStyle, ::testing::Values(DoorLaunch::inherited_socket),
+INSTANTIATE_TEST_SUITE_P(Door, DoorLaunchStyle,
+                         ::testing::Values(DoorLaunch::pty, DoorLaunch::pipes,
+                                           DoorLaunch::inherited_socket),
                          [](const ::testing::TestParamInfo<DoorLaunch>& info) {
                            std::string name = testing::door_launch_name(info.param);
                            for (char& c : name) {
@@ -155,11 +157,13 @@ TEST(DoorEndToEnd, DropFilesOfEitherFormAndNameStartTheShow) {
   const Case cases[] = {
       {"DOOR32.SYS", DropFileKind::door32_sys, "\r\n"},
       {"door32.sys", DropFileKind::door32_sys, "\n"},
+      {"DOOR.SYS", DropFileKind::door_sys, "\r\n"},
+      {"door.sys", DropFileKind::door_sys, "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (" " + std::to_string(c.line_end.size())));
     testing::ShowDirectory show;
-    DoorOptions options = door_in(show, DoorLaunch::inherited_socket);
+    DoorOptions options = door_in(show, DoorLaunch::pipes);
     options.kind = c.kind;
     options.drop_file_name = c.name;
     options.call.line_end = c.line_end;

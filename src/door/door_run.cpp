@@ -1,8 +1,10 @@
 #include "door/door_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/error_locations.h"
+#include "console/error_messages.h"
+#include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_ending.h"
 #include "door/door_terminal.h"
@@ -10,6 +12,8 @@
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
 #include "terminal/error_line.h"
+#include "terminal/host_terminal.h"
+#include "terminal/output_port.h"
 
 namespace bbs {
 namespace {
@@ -17,11 +21,6 @@ namespace {
 int refuse(const DoorRequest& request, const DropFileError& error) {
   write_error_line(STDERR_FILENO, drop_file_error_line(request.drop_file, error));
   return kDoorRefused;
-}
-
-bool open_socket(int fd) {
-  struct stat status {};
-  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 [[noreturn]] void play(TextConsole& console) {
@@ -41,6 +40,25 @@ bool open_socket(int fd) {
   play(console);
 }
 
+// The caller on standard input and output: a terminal (the BBS's pty) taken over as the program's
+// own, or pipes or a socket whose bytes are a terminal's keys all the same.
+[[noreturn]] void play_on_standard_streams(const DoorRequest& request, int key_wait_seconds,
+                                           const TerminalProfile& profile) {
+  HostTerminal host;
+  host.door_caller = true;
+  if (request.input_closed || request.output_closed) lose_output(host.output);
+  const bool raw = host_take_over(host, STDIN_FILENO, STDOUT_FILENO, profile);
+  host.keys.one_key_per_byte = false;
+  host.keyboard.reads_ahead = true;
+  host.idle.seconds = key_wait_seconds;
+  TextConsole console{host};
+  if (!raw) {
+    fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
+                       "the terminal's keyboard could not be switched to raw input");
+  }
+  play(console);
+}
+
 }  // namespace
 
 int run_door(const DoorRequest& request) {
@@ -55,14 +73,14 @@ int run_door(const DoorRequest& request) {
   const int key_wait_seconds =
       door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
   if (file.socket_handle) {
-    if (!open_socket(*file.socket_handle)) {
+    if (!is_socket(*file.socket_handle)) {
       return refuse(request,
                     {kDoor32SysHandleLine,
                      "handle " + std::to_string(*file.socket_handle) + " is not an open socket"});
     }
     play_on_socket(file, *file.socket_handle, key_wait_seconds, *profile);
   }
-  return refuse(request, {0, "the caller on standard input and output is not served yet"});
+  play_on_standard_streams(request, key_wait_seconds, *profile);
 }
 
 }  // namespace bbs
