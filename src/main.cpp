@@ -1,11 +1,13 @@
-// bbs-ad: the Ghost Meadow BBS advertisement, played once in the terminal it is started from, or
-// with --telnet to a caller whose telnet connection is standard input and output.
+// bbs-ad: the Ghost Meadow BBS advertisement, played once in the terminal it is started from,
+// with --telnet to a caller whose telnet connection is standard input and output, or with --door
+// to a BBS's caller as its drop file describes.
 #include <unistd.h>
 
 #include "console/error_locations.h"
 #include "console/error_messages.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
+#include "door/door_run.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
@@ -18,6 +20,13 @@ int main(int argc, char* argv[]) {
   const bbs::CommandLine command_line = bbs::read_command_line(argc, argv);
   if (command_line.request != bbs::Request::play_show) {
     return bbs::answer_command_line(command_line, closed.output);
+  }
+  if (command_line.door_file) {
+    return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
+                                          .idle_seconds = command_line.idle_seconds,
+                                          .charset = command_line.charset,
+                                          .input_closed = closed.input,
+                                          .output_closed = closed.output});
   }
   bbs::Pacer pacer;
 

@@ -131,9 +131,9 @@ TEST(CommandLine, TelnetModeAndItsOptions) {
        true,
        std::nullopt,
        std::nullopt},
-      {{"--idle", "30"}, "option '--idle' is for --telnet", false, 30, std::nullopt},
+      {{"--idle", "30"}, "option '--idle' is for --telnet or --door", false, 30, std::nullopt},
       {{"--charset", "utf8"},
-       "option '--charset' is for --telnet",
+       "option '--charset' is for --telnet or --door",
        false,
        std::nullopt,
        CharacterSet::utf8},
@@ -158,6 +158,38 @@ TEST(CommandLine, TelnetModeAndItsOptions) {
       EXPECT_EQ(command_line.charset, c.charset);
     } else {
       EXPECT_EQ(command_line.request, Request::refuse);
+      EXPECT_EQ(command_line.refusal, c.refusal + " (see bbs-ad --help)");
+    }
+  }
+}
+
+TEST(CommandLine, DoorModeTakesTheDropFileAndTheCallersOptions) {
+  struct Case {
+    std::vector<const char*> arguments;  // after the program's name
+    std::string refusal;
+    std::optional<std::string> door_file;
+    std::optional<int> idle_seconds;
+  };
+  const Case cases[] = {
+      {{"--door", "/bbs/node1/DOOR32.SYS"}, "", "/bbs/node1/DOOR32.SYS", std::nullopt},
+      {{"--door=door.sys", "--idle", "60", "--charset", "utf8"}, "", "door.sys", 60},
+      {{"--door"}, "option '--door' needs a value (FILE)", std::nullopt, std::nullopt},
+      {{"--door="}, "option '--door' takes a drop file", std::nullopt, std::nullopt},
+      {{"--telnet", "--door", "DOOR32.SYS"},
+       "options '--telnet' and '--door' exclude each other",
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"bbs-ad"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const CommandLine command_line = read_command_line(static_cast<int>(argv.size()), argv.data());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(command_line.request, Request::play_show) << command_line.refusal;
+      EXPECT_EQ(command_line.door_file, c.door_file);
+      EXPECT_EQ(command_line.idle_seconds, c.idle_seconds);
+      EXPECT_FALSE(command_line.telnet);
+    } else {
       EXPECT_EQ(command_line.refusal, c.refusal + " (see bbs-ad --help)");
     }
   }

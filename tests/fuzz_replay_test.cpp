@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drop_file_check.h"
 #include "keyboard_check.h"
 #include "screen_image_check.h"
 #include "screen_output_check.h"
@@ -28,10 +29,9 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"keyboard", fuzz::keyboard_failure},
-    {"screen_image", fuzz::screen_image_failure},
-    {"screen_output", fuzz::screen_output_failure},
-    {"telnet_input", fuzz::telnet_input_failure},
+    {"keyboard", fuzz::keyboard_failure},           {"screen_image", fuzz::screen_image_failure},
+    {"screen_output", fuzz::screen_output_failure}, {"telnet_input", fuzz::telnet_input_failure},
+    {"drop_file", fuzz::drop_file_failure},
 };
 
 struct KeptInput {

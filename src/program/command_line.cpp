@@ -15,8 +15,9 @@ constexpr OptionDefinition kIdle{"--idle", "", "SECONDS",
                                  "end a call idle at a key wait (300; 0: never)"};
 constexpr OptionDefinition kCharset{"--charset", "", "cp437|utf8",
                                     "the caller's character set, whatever its type"};
-constexpr std::array<const OptionDefinition*, 5> kProgramOptions = {&kHelp, &kVersion, &kTelnet,
-                                                                    &kIdle, &kCharset};
+constexpr OptionDefinition kDoor{"--door", "", "FILE", "play as a BBS's door, FILE its drop file"};
+constexpr std::array<const OptionDefinition*, 6> kProgramOptions = {&kHelp, &kVersion, &kTelnet,
+                                                                    &kDoor, &kIdle,    &kCharset};
 
 // The longest idle limit --idle takes: a day.
 constexpr int kMaxIdleSeconds = 86400;
@@ -99,6 +100,9 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       command_line.request = Request::show_version;
     } else if (given.option == &kTelnet) {
       command_line.telnet = true;
+    } else if (given.option == &kDoor) {
+      command_line.door_file = given.value;
+      if (given.value.empty() && refusal.empty()) refusal = "option '--door' takes a drop file";
     } else if (given.option == &kIdle) {
       command_line.idle_seconds = seconds_named(given.value);
       if (!command_line.idle_seconds && refusal.empty()) {
@@ -112,9 +116,13 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       }
     }
   }
-  if (refusal.empty() && !command_line.telnet) {
-    if (command_line.idle_seconds) refusal = "option '--idle' is for --telnet";
-    if (command_line.charset) refusal = "option '--charset' is for --telnet";
+  if (refusal.empty() && command_line.telnet && command_line.door_file) {
+    // A door's caller comes through the BBS, which has spoken telnet with it already.
+    refusal = "options '--telnet' and '--door' exclude each other";
+  }
+  if (refusal.empty() && !command_line.telnet && !command_line.door_file) {
+    if (command_line.idle_seconds) refusal = "option '--idle' is for --telnet or --door";
+    if (command_line.charset) refusal = "option '--charset' is for --telnet or --door";
   }
   if (!refusal.empty()) {
     command_line.request = Request::refuse;

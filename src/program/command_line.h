@@ -50,13 +50,15 @@ struct CommandLine {
   std::string refusal;  // for refuse: the line that says why, pointing at --help
   // --telnet: the show is played to a telnet caller on standard input and output.
   bool telnet = false;
+  // --door FILE: the show is played as a door to the caller the BBS's drop file describes.
+  std::optional<std::string> door_file;
   std::optional<int> idle_seconds;      // --idle, 0 to 86400 (0: no limit)
   std::optional<CharacterSet> charset;  // --charset cp437|utf8
 };
 
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
 // refusal over both; with no arguments the show plays. --idle and --charset are refused
-// without --telnet, and with a value they do not take.
+// without --telnet or --door, and with a value they do not take; --telnet with --door is refused.
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 }  // namespace bbs

@@ -12,12 +12,12 @@
 namespace bbs {
 namespace {
 
-constexpr std::size_t kLongestTerminalType = 40;
+constexpr std::size_t kLongestField = 40;
 
-// The terminal type as the line shows it: printable, cut at kLongestTerminalType bytes.
-std::string shown_terminal_type(std::string_view type) {
-  std::string shown = printable_text(type.substr(0, kLongestTerminalType), kInALogField);
-  if (type.size() > kLongestTerminalType) shown += "...";
+// A terminal type or a user's name as the line shows it: printable, cut at kLongestField bytes.
+std::string shown_field(std::string_view text) {
+  std::string shown = printable_text(text.substr(0, kLongestField), kInALogField);
+  if (text.size() > kLongestField) shown += "...";
   return shown;
 }
 
@@ -30,8 +30,10 @@ std::string call_log_line(const CallRecord& record) {
                 static_cast<long long>(record.length.count() % 1000));
   std::string line = "call from ";
   line += record.peer.empty() ? "unknown" : record.peer;
+  if (record.node) line += ", node " + std::to_string(*record.node);
+  if (!record.user.empty()) line += ", user " + shown_field(record.user);
   line += ", terminal ";
-  line += record.terminal_type.empty() ? "(none)" : shown_terminal_type(record.terminal_type);
+  line += record.terminal_type.empty() ? "(none)" : shown_field(record.terminal_type);
   line += ", " + std::to_string(record.columns) + "x" + std::to_string(record.rows);
   line += ", " + record.ending;
   line += ", ";

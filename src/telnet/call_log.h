@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,14 @@ struct CallRecord {
   int columns = 0;
   std::string ending;  // how the call ended
   std::chrono::milliseconds length{0};
+  // For a door's caller, when the BBS's drop file names them: the node and the user.
+  std::optional<int> node;
+  std::string user;
 };
 
-// The line, every byte printable ASCII: a terminal type's other bytes are shown as \xHH and it is
-// cut at 40 characters, so a caller cannot write into the log what the log's reader would act on.
+// The line, every byte printable ASCII: a terminal type's or a user's other bytes are shown as
+// \xHH and each is cut at 40 characters, so a caller cannot write into the log what the log's
+// reader would act on.
 std::string call_log_line(const CallRecord& record);
 
 // "address port" of the connection's far end, or empty when `fd` is no internet socket.

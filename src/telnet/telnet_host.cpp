@@ -70,6 +70,7 @@ void take_in(TelnetHost& host) {
     return;
   }
   telnet_receive(host.protocol, std::span(buffer, static_cast<std::size_t>(n)));
+  if (!host.negotiates) host.protocol.to_send.clear();  // the BBS answers, never the show
   queue_for_caller(host);
   const std::string& keys = host.protocol.keys;
   take_bytes(host.keys, {reinterpret_cast<const std::uint8_t*>(keys.data()), keys.size()},
@@ -118,6 +119,19 @@ std::string how_it_ended(const TelnetHost& host) {
   return "show ended";
 }
 
+// What every take-over of a call does first: the connection, the limits, the signals, the peer.
+void start_call(TelnetHost& host, int input_fd, int output_fd, int idle_seconds) {
+  host.input_fd = input_fd;
+  host.output.port = open_output_port(output_fd);
+  host.output.stall_limit = kStalledCallerLimit;
+  if (host.gone) lose_output(host.output);
+  host.idle.seconds = idle_seconds;
+  host.started = host.clock.now();
+  install_signal_handlers();
+  ignore_stop_signals();  // no terminal to give back: a stop would only freeze the call
+  host.record.peer = peer_of(input_fd);
+}
+
 }  // namespace
 
 std::string_view caller_gone_text(CallerGone why) {
@@ -140,16 +154,8 @@ std::string_view caller_gone_text(CallerGone why) {
 
 void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
                       std::optional<CharacterSet> charset) {
-  host.input_fd = input_fd;
-  host.output.port = open_output_port(output_fd);
-  host.output.stall_limit = kStalledCallerLimit;
-  if (host.gone) lose_output(host.output);
-  host.idle.seconds = idle_seconds;
-  host.started = host.clock.now();
-  install_signal_handlers();
-  ignore_stop_signals();  // no terminal to give back: a stop would only freeze the call
+  start_call(host, input_fd, output_fd, idle_seconds);
   setsockopt(output_fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
-  host.record.peer = peer_of(input_fd);
   // Keys typed before the terminal is known are read as a BBS terminal's, the board default.
   host.keys.decoder = key_decoder_for(profile_for_terminal_type("", charset));
 
@@ -168,6 +174,17 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
   host.record.terminal_type = host.protocol.terminal_type;
   host.profile = profile_for_terminal_type(host.record.terminal_type, charset);
   host.keys.decoder = key_decoder_for(host.profile);
+  host.taken_over = true;
+  telnet_send_show(host.protocol, take_over_sequence(host.profile.family));
+  queue_for_caller(host);
+}
+
+void telnet_take_over_negotiated(TelnetHost& host, int fd, int idle_seconds,
+                                 const TerminalProfile& profile) {
+  host.negotiates = false;
+  start_call(host, fd, fd, idle_seconds);
+  host.profile = profile;
+  host.keys.decoder = key_decoder_for(profile);
   host.taken_over = true;
   telnet_send_show(host.protocol, take_over_sequence(host.profile.family));
   queue_for_caller(host);

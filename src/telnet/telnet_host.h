@@ -58,6 +58,9 @@ struct TelnetHost final : Host {
   std::optional<CallerGone> gone;
   bool taken_over = false;
   bool given_back = false;
+  // False for a call the BBS has negotiated already (a door's inherited socket): nothing is
+  // offered or answered, only the show's bytes go out.
+  bool negotiates = true;
   CallRecord record;
   Nanoseconds started{0};
 
@@ -89,5 +92,12 @@ struct TelnetHost final : Host {
 // and the terminal's profile from its type, with `charset`, when given, for its character set.
 void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
                       std::optional<CharacterSet> charset);
+
+// Takes over a call whose telnet the BBS that hands it over has negotiated (a door's inherited
+// socket, on `fd`): the signal handlers, nothing offered or waited for, the size 80 x 25 until a
+// window size comes, `profile` from the BBS's word. The socket's options stay as the BBS set
+// them, and it is never closed or shut down: the BBS goes on with the call.
+void telnet_take_over_negotiated(TelnetHost& host, int fd, int idle_seconds,
+                                 const TerminalProfile& profile);
 
 }  // namespace bbs

@@ -42,13 +42,19 @@ Sent send_pending(HostTerminal& host) {
   return send_pending(host.output, host.clock, [&] { return wait(host, std::nullopt, false); });
 }
 
+// A door's caller has hung up: the input has ended, or the terminal's hang-up signal came.
+bool caller_gone(const HostTerminal& host) {
+  return host.door_caller && (host.keys.at_end || pending_termination_signal() == SIGHUP);
+}
+
 HostEvent terminate_by(int signal_number) {
   return HostEvent{HostEvent::Kind::terminate, signal_number};
 }
 
 }  // namespace
 
-bool host_take_over(HostTerminal& host, int input_fd, int output_fd) {
+bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
+                    std::optional<TerminalProfile> profile) {
   host.output_fd = output_fd;
   host.output.port = open_output_port(output_fd);
   host.output_is_terminal = isatty(output_fd) == 1;
@@ -56,8 +62,8 @@ bool host_take_over(HostTerminal& host, int input_fd, int output_fd) {
   host.keyboard.is_terminal = isatty(input_fd) == 1;
   host.keyboard.reads_ahead = host.keyboard.is_terminal;
   host.keys.one_key_per_byte = !host.keyboard.is_terminal;
-  host.profile = TerminalProfile{
-      .colours = colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"))};
+  host.profile = profile.value_or(TerminalProfile{
+      .colours = colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"))});
   host.keys.decoder = key_decoder_for(host.profile);
   install_signal_handlers();
   const bool raw = !host.keyboard.is_terminal || take_over_tty(input_fd, host.keyboard_modes);
@@ -88,14 +94,15 @@ Nanoseconds HostTerminal::now() const {
 bool HostTerminal::sleep_until(Nanoseconds deadline) {
   for (;;) {
     const Woken woken = wait(*this, deadline, false);
-    if (woken.signal) return false;
+    if (woken.signal || caller_gone(*this)) return false;
     if (woken.deadline) return true;
   }
 }
 
 KeyRead HostTerminal::read_key(int timeout_ms, Keystroke& key) {
+  if (caller_gone(*this)) return KeyRead::interrupted;  // service() ends the call
   return wait_for_key(keys, idle, clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
-    return wait(*this, deadline, true).signal;
+    return wait(*this, deadline, true).signal || caller_gone(*this);
   });
 }
 
@@ -114,10 +121,14 @@ void HostTerminal::discard_pending_keys() {
 }
 
 bool HostTerminal::interactive() const {
-  return keyboard.is_terminal && output_is_terminal;
+  return door_caller || (keyboard.is_terminal && output_is_terminal);
 }
 
 HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
+  if (caller_gone(*this)) {
+    lose_output(output);
+    return HostEvent{HostEvent::Kind::gone};
+  }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return terminate_by(signal_number);
   }

@@ -38,6 +38,11 @@ struct HostTerminal final : Host {
   bool given_back = false;
   bool give_back_cut_short = false;  // the terminal did not take all of the last give-back
   int error_fd = 2;                  // standard error, where a note goes
+  // A door's caller, whom the BBS put on standard input and output (a pty, pipes, a socket): the
+  // input's end or a hang-up signal is the caller gone (status 1, nothing more written), seen at
+  // once whatever the show is doing, and the caller answers the key waits whatever the
+  // descriptors are.
+  bool door_caller = false;
 
   // Brings the terminal up to date with `request`: one write when the terminal has room.
   Sent show(const ScreenRequest& request) override;
@@ -50,7 +55,7 @@ struct HostTerminal final : Host {
   bool key_waiting() override;
   // Also what the terminal holds of keys not yet read.
   void discard_pending_keys() override;
-  // Standard input and standard output are both terminals.
+  // Standard input and standard output are both terminals, or a door's caller is on them.
   bool interactive() const override;
   // A resize reads the size again, everything to be redrawn; a stop gives the terminal back,
   // stops the process and takes the terminal over again on continue, to be redrawn; a
@@ -71,8 +76,10 @@ struct HostTerminal final : Host {
 };
 
 // Takes the terminal over: raw keyboard (when standard input is a terminal), signal handlers,
-// the terminal's profile from the environment, the terminal's size. False if the keyboard is a
-// terminal whose modes cannot be made raw: Enter would never end a line.
-[[nodiscard]] bool host_take_over(HostTerminal& host, int input_fd, int output_fd);
+// the terminal's profile (`profile` when given, as a door's drop file says it, else from the
+// environment), the terminal's size. False if the keyboard is a terminal whose modes cannot be
+// made raw: Enter would never end a line.
+[[nodiscard]] bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
+                                  std::optional<TerminalProfile> profile = std::nullopt);
 
 }  // namespace bbs

@@ -49,6 +49,11 @@ int open_own_description(int fd, const struct stat& status, bool terminal) {
 
 }  // namespace
 
+bool is_socket(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 OutputPort open_output_port(int fd) {
   OutputPort port;
   port.fd = fd;

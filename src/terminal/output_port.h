@@ -21,6 +21,9 @@ struct OutputPort {
   bool wait_first = false;  // a shared description that may block: wait for room before writing
 };
 
+// Whether `fd` is an open socket.
+bool is_socket(int fd);
+
 // The port for standard output on `fd`.
 OutputPort open_output_port(int fd);
 

@@ -1,0 +1,26 @@
+#include "door/door_ending.h"
+
+#include <chrono>
+
+#include "console/program_end.h"
+
+namespace bbs {
+
+void end_door_show(TextConsole& console) {
+  present(console);
+  Host& host = console.host;
+  host.discard_pending_keys();
+  const Nanoseconds until = time_now(console) + kCreditsHold;
+  for (;;) {
+    const Nanoseconds left = until - time_now(console);
+    if (left <= Nanoseconds(0)) break;
+    Keystroke key;
+    const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(left);
+    const KeyRead read = host.read_key(static_cast<int>(timeout.count()), key);
+    if (read != KeyRead::interrupted) break;  // a key, or no more keys will come
+    service_host(console);
+  }
+  end_program(console);
+}
+
+}  // namespace bbs

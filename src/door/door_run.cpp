@@ -1,0 +1,86 @@
+#include "door/door_run.h"
+
+#include <unistd.h>
+
+#include "console/error_locations.h"
+#include "console/error_messages.h"
+#include "console/program_end.h"
+#include "console/text_console.h"
+#include "door/door_ending.h"
+#include "door/door_terminal.h"
+#include "door/drop_file.h"
+#include "show/intro_sequence.h"
+#include "telnet/telnet_host.h"
+#include "terminal/error_line.h"
+#include "terminal/host_terminal.h"
+#include "terminal/output_port.h"
+
+namespace bbs {
+namespace {
+
+int refuse(const DoorRequest& request, const DropFileError& error) {
+  write_error_line(STDERR_FILENO, drop_file_error_line(request.drop_file, error));
+  return kDoorRefused;
+}
+
+[[noreturn]] void play(TextConsole& console) {
+  Pacer pacer;
+  play_show(console, pacer);
+  end_door_show(console);
+}
+
+// The caller on the socket the BBS handed over, its telnet already negotiated.
+[[noreturn]] void play_on_socket(const DropFile& file, int fd, int key_wait_seconds,
+                                 const TerminalProfile& profile) {
+  TelnetHost host;
+  host.record.node = file.node;
+  host.record.user = file.user;
+  telnet_take_over_negotiated(host, fd, key_wait_seconds, profile);
+  TextConsole console{host};
+  play(console);
+}
+
+// The caller on standard input and output: a terminal (the BBS's pty) taken over as the program's
+// own, or pipes or a socket whose bytes are a terminal's keys all the same.
+[[noreturn]] void play_on_standard_streams(const DoorRequest& request, int key_wait_seconds,
+                                           const TerminalProfile& profile) {
+  HostTerminal host;
+  host.door_caller = true;
+  if (request.input_closed || request.output_closed) lose_output(host.output);
+  const bool raw = host_take_over(host, STDIN_FILENO, STDOUT_FILENO, profile);
+  host.keys.one_key_per_byte = false;
+  host.keyboard.reads_ahead = true;
+  host.idle.seconds = key_wait_seconds;
+  TextConsole console{host};
+  if (!raw) {
+    fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
+                       "the terminal's keyboard could not be switched to raw input");
+  }
+  play(console);
+}
+
+}  // namespace
+
+int run_door(const DoorRequest& request) {
+  const DropFileRead read = read_drop_file(request.drop_file);
+  if (!read.file) return refuse(request, read.error);
+  const DropFile& file = *read.file;
+  const std::optional<TerminalProfile> profile = door_profile(file.emulation, request.charset);
+  if (!profile) {
+    return refuse(request, {emulation_line(file.kind),
+                            "an ASCII caller: the show is sent to ANSI terminals only"});
+  }
+  const int key_wait_seconds =
+      door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
+  if (file.socket_handle) {
+    if (!is_socket(*file.socket_handle)) {
+      return refuse(request,
+                    {kDoor32SysHandleLine,
+                     "handle " + std::to_string(*file.socket_handle) + " is not an open socket"});
+    }
+    play_on_socket(file, *file.socket_handle, key_wait_seconds, *profile);
+  }
+  play_on_standard_streams(request, key_wait_seconds, *profile);
+}
+
+}  // namespace bbs

@@ -1,0 +1,30 @@
+// The show played as a door: the BBS's drop file read, the caller's connection found (the
+// call's inherited socket, or standard input and output), the show played to it, the credits
+// held, the end.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "terminal/terminal_profile.h"
+
+namespace bbs {
+
+struct DoorRequest {
+  std::string drop_file;            // --door FILE
+  std::optional<int> idle_seconds;  // --idle
+  std::optional<CharacterSet> charset;
+  bool input_closed = false;  // the program was started with standard input or output closed
+  bool output_closed = false;
+};
+
+// Status 2: the door cannot start.
+inline constexpr int kDoorRefused = 2;
+
+// Plays the show as a door and ends the program. Returns only when the door cannot start (a
+// drop file missing or unusable, a socket handle that is no open socket, an emulation the show
+// has no form for), after one line on standard error that names the file and the line: the
+// status to end with, kDoorRefused. Nothing has been sent to the caller then.
+int run_door(const DoorRequest& request);
+
+}  // namespace bbs

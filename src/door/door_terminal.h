@@ -1,0 +1,24 @@
+// What a door's caller is sent, and how long its key waits last, from the BBS's drop file and
+// the options the sysop put on the door's command line.
+#pragma once
+
+#include <optional>
+
+#include "door/drop_file.h"
+#include "terminal/terminal_profile.h"
+
+namespace bbs {
+
+// The profile for a caller of `emulation`: ANSI, Avatar, RIP and MaxGfx callers get the BBS
+// family in code page 437 with the 16 colours (one byte a glyph, so a BBS that transcodes for
+// UTF-8 callers a read at a time never splits one); `charset` forces another character set.
+// None for ASCII: the show has no plain-text form to send such a caller.
+std::optional<TerminalProfile> door_profile(DoorEmulation emulation,
+                                            std::optional<CharacterSet> charset);
+
+// The limit of the prompt's and the report's key waits, in seconds: the smaller of
+// `idle_seconds` (0: none) and the caller's minutes left. With no time left it is one second,
+// as a limit of 0 would be none.
+int door_key_wait_seconds(int idle_seconds, int minutes_left);
+
+}  // namespace bbs
