@@ -48,6 +48,7 @@ web:
 # What goes where: cmake/install.cmake.
 install:
 	@scripts/install-deps.sh run
+	@scripts/install-deps.sh web
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target bbs-ad
 	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
@@ -55,6 +56,7 @@ install:
 # bbs-ad_VERSION_ARCH.deb in DEB_DIR, installed under /usr: apt-get install ./bbs-ad_....deb
 deb:
 	@scripts/install-deps.sh deb
+	@scripts/install-deps.sh web
 	@cmake -S . -B $(DEB_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(DEB_DIR) -j $(JOBS) --target bbs-ad
 	@cd $(DEB_DIR) && cpack -G DEB | grep 'package:'

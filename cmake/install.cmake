@@ -8,16 +8,13 @@
 #   libexec/bbs-ad/bbs-ad-ssh   the command sshd forces on the show's guest
 #   share/bbs-ad/contrib/       inetd.conf and ssh/bbs-ad.conf: what a sysop adds to the system's
 #                               own configuration, to serve by inetd or SSH
-#   share/bbs-ad/web/           the web page, when contrib/web holds one
+#   share/bbs-ad/web/           the web page and its xterm.js files, as `make web` builds them
 # The files of contrib/ name the places of an install under /usr/local; install_contrib.cmake
 # installs them with the prefix in those places, so that they work as they stand.
 
 install(TARGETS bbs-ad RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin DESTINATION share/bbs-ad)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/bbs-ad.1 DESTINATION share/man/man1)
-if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/web)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/contrib/web/ DESTINATION share/bbs-ad/web)
-endif()
 install(CODE "set(BBS_AD_CONTRIB_DIR \"${CMAKE_SOURCE_DIR}/contrib\")
   set(BBS_AD_STAGING_DIR \"${CMAKE_BINARY_DIR}/contrib-installed\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_contrib.cmake)

@@ -28,3 +28,10 @@ endforeach()
 install_contrib("${BBS_AD_CONTRIB_DIR}/inetd.conf" share/bbs-ad/contrib)
 install_contrib("${BBS_AD_CONTRIB_DIR}/ssh/bbs-ad.conf" share/bbs-ad/contrib/ssh)
 install_contrib("${BBS_AD_CONTRIB_DIR}/ssh/bbs-ad-ssh" libexec/bbs-ad PROGRAM)
+
+# The web page, built as `make web` builds it (from the npm packages that
+# `scripts/install-deps.sh web` installs) into a staging folder of this install's own.
+set(page "${BBS_AD_STAGING_DIR}/${place}/share/bbs-ad/web")
+execute_process(COMMAND sh "${BBS_AD_CONTRIB_DIR}/../scripts/build-web.sh" "${page}"
+  COMMAND_ERROR_IS_FATAL ANY)
+file(INSTALL DESTINATION "${prefix}/share/bbs-ad/web" TYPE DIRECTORY FILES "${page}/")

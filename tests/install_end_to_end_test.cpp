@@ -74,7 +74,8 @@ TEST(InstallEndToEnd, PutsEachFileInItsPlaceAndEveryPathTheyNameIsThere) {
        {"bin/bbs-ad", "share/bbs-ad/plax.bin", "share/man/man1/bbs-ad.1",
         "lib/systemd/system/bbs-ad.socket", "lib/systemd/system/bbs-ad@.service",
         "libexec/bbs-ad/bbs-ad-ssh", "share/bbs-ad/contrib/inetd.conf",
-        "share/bbs-ad/contrib/ssh/bbs-ad.conf"}) {
+        "share/bbs-ad/contrib/ssh/bbs-ad.conf", "share/bbs-ad/web/index.html",
+        "share/bbs-ad/web/xterm/xterm.mjs"}) {
     EXPECT_TRUE(files.contains(expected)) << expected << " is not installed";
   }
   EXPECT_TRUE(executable(tree.prefix / "bin/bbs-ad"));
