@@ -42,6 +42,15 @@ case "$purpose" in
     ;;
 esac
 
+# Debian's luit breaks x11-utils (before 7.7+6, bookworm's), which chromium needs: installing
+# both removes one of them.
+case " $packages " in
+  *" luit "*" chromium "* | *" chromium "*" luit "*)
+    echo "$0: luit and chromium cannot be installed together" >&2
+    exit 2
+    ;;
+esac
+
 missing=""
 for package in $packages; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
