@@ -19,7 +19,7 @@ std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& aft
   Pen current = pen;
   bool line_drawing = false;
   std::string sequence;  // scratch: only its length is counted
-  const int above = page_rows_above(rows, columns);
+  const int above = page_rows_above(rows, columns, after);
   const int last_row = std::min(kRows - above, rows);
   const int last_column = std::min(kColumns, columns);
   for (int row = 1; row <= last_row; ++row) {

@@ -90,7 +90,7 @@ std::string shown_failure(const EmulatedTerminal& terminal, const ScreenRequest&
     return request.cursor_visible ? "the cursor is hidden" : "the cursor is shown";
   }
   if (!request.cursor_visible) return {};
-  const int above = page_rows_above(terminal.rows(), terminal.columns());
+  const int above = page_rows_above(terminal.rows(), terminal.columns(), *request.page);
   const int row =
       std::clamp(request.cursor_row - above, 1, std::min(kRows - above, terminal.rows()));
   const int column = std::min({request.cursor_column, kColumns, terminal.columns()});
@@ -242,6 +242,8 @@ std::string screen_output_failure(std::span<const std::uint8_t> input) {
   // The same changes on a terminal of every family: in the colour mode chosen where the family
   // takes one, mostly in the family's own character set, for some inputs in the other.
   for (const FamilyCapabilities& family : terminal_families()) {
+    // Plain lines draw no page (tests/plain_lines_test).
+    if (family.plain_lines) continue;
     TerminalProfile profile{
         .family = family.family,
         .characters = family.characters,

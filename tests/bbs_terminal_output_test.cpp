@@ -73,6 +73,40 @@ TEST(BbsTerminalOutput, TheEmulatorWrapsAsABbsTerminalDoes) {
   EXPECT_EQ(wrap_off.cursor_column(), 1);
 }
 
+// The test terminals that differ at the right margin: one that ignores autowrap off and moves on
+// as soon as its last column is written (scrolling at the bottom right), and one that keeps its
+// cursor one past the margin, so that a move left lands on the last column.
+TEST(BbsTerminalOutput, TheEmulatorsMarginsDifferAsThoseTerminalsDo) {
+  const TerminalProfile xterm{};
+  const struct {
+    const char* what;
+    testing::RightMargin margin;
+    const char* bytes;
+    int row, column;
+  } cases[] = {
+      {"pending wrap: waits on the last column", testing::RightMargin::pending_wrap, "\x1b[3;79HAB",
+       3, 80},
+      {"pending wrap: a move left from the last column", testing::RightMargin::pending_wrap,
+       "\x1b[3;79HAB\x1b[D", 3, 79},
+      {"wraps at once, autowrap off ignored", testing::RightMargin::wraps_at_once,
+       "\x1b[?7l\x1b[3;79HAB", 4, 1},
+      {"one past: a move left lands on the last column", testing::RightMargin::one_past,
+       "\x1b[3;79HAB\x1b[D", 3, 80},
+      {"one past: two left", testing::RightMargin::one_past, "\x1b[3;79HAB\x1b[2D", 3, 79},
+  };
+  for (const auto& c : cases) {
+    EmulatedTerminal terminal(kRows, kColumns, xterm, c.margin);
+    terminal.feed(c.bytes);
+    EXPECT_EQ(terminal.cursor_row(), c.row) << c.what;
+    EXPECT_EQ(terminal.cursor_column(), c.column) << c.what;
+    EXPECT_EQ(terminal.text_at(3, 79, 2), "AB") << c.what;
+  }
+  EmulatedTerminal scrolling(kRows, kColumns, xterm, testing::RightMargin::wraps_at_once);
+  scrolling.feed("\x1b[?7l\x1b[1;1Htop\x1b[25;80HZ");
+  EXPECT_EQ(scrolling.text_at(24, 80, 1), "Z") << "the bottom-right cell scrolls the screen";
+  EXPECT_EQ(scrolling.text_at(1, 1, 3), "   ");
+}
+
 // Every character byte in every attribute: 65,536 cells over 33 pages, each drawn as an update
 // from the one before, bottom-right cell and last column included. The terminal shows each
 // page exactly and nothing but ANSI-BBS sequences and code page 437 bytes is sent.

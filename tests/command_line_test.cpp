@@ -97,13 +97,14 @@ TEST(CommandLine, TheProgramsOwnRequests) {
   EXPECT_EQ(read_command_line(0, nullptr).request, Request::play_show) << "not even a name";
 }
 
-TEST(CommandLine, TelnetModeAndItsOptions) {
+TEST(CommandLine, TelnetModeAndTheTerminalsOptions) {
   struct Case {
     std::vector<const char*> arguments;  // after the program's name
     std::string refusal;
     bool telnet;
     std::optional<int> idle_seconds;
     std::optional<CharacterSet> charset;
+    std::optional<std::string> terminal_type = std::nullopt;
   };
   const Case cases[] = {
       {{"--telnet"}, "", true, std::nullopt, std::nullopt},
@@ -131,12 +132,31 @@ TEST(CommandLine, TelnetModeAndItsOptions) {
        true,
        std::nullopt,
        std::nullopt},
-      {{"--idle", "30"}, "option '--idle' is for --telnet or --door", false, 30, std::nullopt},
-      {{"--charset", "utf8"},
-       "option '--charset' is for --telnet or --door",
+      // The local terminal takes them too (a ForceCommand or a door sets them).
+      {{"--idle", "30"}, "", false, 30, std::nullopt},
+      {{"--charset", "utf8"}, "", false, std::nullopt, CharacterSet::utf8},
+      {{"--terminal", "ansi-bbs"}, "", false, std::nullopt, std::nullopt, "ansi-bbs"},
+      {{"--telnet", "--terminal=vt100", "--charset=utf8"},
+       "",
+       true,
+       std::nullopt,
+       CharacterSet::utf8,
+       "vt100"},
+      {{"--terminal", ""},
+       "option '--terminal' takes a terminal type of 1 to 40 printable characters, not ''",
        false,
        std::nullopt,
-       CharacterSet::utf8},
+       std::nullopt},
+      {{"--terminal", "x term"},
+       "option '--terminal' takes a terminal type of 1 to 40 printable characters, not 'x term'",
+       false,
+       std::nullopt,
+       std::nullopt},
+      {{"--terminal", "\x1b[2J"},
+       "option '--terminal' takes a terminal type of 1 to 40 printable characters, not '\x1b[2J'",
+       false,
+       std::nullopt,
+       std::nullopt},
       {{"--telnet", "--idle"},
        "option '--idle' needs a value (SECONDS)",
        false,
@@ -156,6 +176,7 @@ TEST(CommandLine, TelnetModeAndItsOptions) {
       EXPECT_EQ(command_line.telnet, c.telnet);
       EXPECT_EQ(command_line.idle_seconds, c.idle_seconds);
       EXPECT_EQ(command_line.charset, c.charset);
+      EXPECT_EQ(command_line.terminal_type, c.terminal_type);
     } else {
       EXPECT_EQ(command_line.request, Request::refuse);
       EXPECT_EQ(command_line.refusal, c.refusal + " (see bbs-ad --help)");

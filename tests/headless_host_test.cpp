@@ -17,6 +17,8 @@ namespace {
 
 TEST(HeadlessHost, PlaysTheMarqueeForEveryFamily) {
   for (const FamilyCapabilities& family : terminal_families()) {
+    // Plain lines draw no page (tests/plain_lines_test).
+    if (family.plain_lines) continue;
     SCOPED_TRACE(family.name);
     HeadlessHost host;
     host.profile = TerminalProfile{.family = family.family, .characters = family.characters};

@@ -201,7 +201,7 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
         "");
     ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
     if (request.cursor_visible) {
-      const int above = page_rows_above(c.rows, c.columns);
+      const int above = page_rows_above(c.rows, c.columns, page);
       EXPECT_EQ(terminal.cursor_row(),
                 std::clamp(request.cursor_row - above, 1, std::min(kRows - above, c.rows)));
       EXPECT_EQ(terminal.cursor_column(), std::min({request.cursor_column, kColumns, c.columns}));
@@ -234,6 +234,8 @@ std::vector<TerminalCase> terminal_cases() {
   std::vector<TerminalCase> cases;
   const char* mode_names[] = {"ansi16", "palette256", "truecolor"};
   for (const FamilyCapabilities& family : terminal_families()) {
+    // Plain lines draw no page (tests/plain_lines_test).
+    if (family.plain_lines) continue;
     for (ColourMode mode : kModes) {
       if (!family.colour_modes && mode != ColourMode::ansi16) continue;
       const TerminalProfile profile{

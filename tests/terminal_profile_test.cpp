@@ -36,7 +36,9 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
       {"qodem", kBbs},
       {"", kBbs},
       {"unknown", kBbs},
-      {"dumb", kBbs},
+      {"dumb", TerminalProfile{.family = TerminalFamily::dumb}},  // plain lines
+      {"DUMB", TerminalProfile{.family = TerminalFamily::dumb}},
+      {"dumber", kBbs},
       {"ansi-256color", kBbs},  // a BBS terminal gets the 16 colours whatever its name says
       {"myxterm", kBbs},        // xterm's kin by the start of the name only
       // xterm and its kin, in UTF-8, 256 colours where the type says so.
@@ -94,10 +96,6 @@ TEST(TerminalProfile, ALocalTerminalOfUnknownTypeIsAnXtermKin) {
     EXPECT_EQ(profile_for_terminal_type(c.type, std::nullopt, UnknownType::xterm_kin), c.profile)
         << "\"" << c.type << "\"";
   }
-  EXPECT_TRUE(is_dumb_terminal_type("dumb"));
-  EXPECT_TRUE(is_dumb_terminal_type("DUMB"));
-  EXPECT_FALSE(is_dumb_terminal_type("dumber"));
-  EXPECT_FALSE(is_dumb_terminal_type(""));
 }
 
 // --charset forces the character set; the family, its keys and its colours stay the type's.

@@ -22,8 +22,9 @@ struct TextConsole {
   std::uint8_t attribute = 0x07;  // formed from the two colours, used for every cell written
   bool cursor_visible = false;    // only the line editor shows it, while it waits for a key
   CursorShape cursor_shape = CursorShape::underline;
-  bool label_line = false;  // row 25 holds the function-key label line
-  Host& host;               // shows the page and gives the keys
+  bool label_line = false;   // row 25 holds the function-key label line
+  bool plain_lines = false;  // the host prints plain lines of text: the show is played as lines
+  Host& host;                // shows the page and gives the keys
 
   VideoBuffer& page() { return memory.page; }
   const VideoBuffer& page() const { return memory.page; }

@@ -14,10 +14,21 @@ constexpr OptionDefinition kTelnet{"--telnet", "", "",
 constexpr OptionDefinition kIdle{"--idle", "", "SECONDS",
                                  "end a call idle at a key wait (300; 0: never)"};
 constexpr OptionDefinition kCharset{"--charset", "", "cp437|utf8",
-                                    "the caller's character set, whatever its type"};
+                                    "the terminal's character set, whatever its type"};
 constexpr OptionDefinition kDoor{"--door", "", "FILE", "play as a BBS's door, FILE its drop file"};
-constexpr std::array<const OptionDefinition*, 6> kProgramOptions = {&kHelp, &kVersion, &kTelnet,
-                                                                    &kDoor, &kIdle,    &kCharset};
+constexpr OptionDefinition kTerminal{"--terminal", "", "TYPE",
+                                     "play as to a terminal of TYPE, whatever TERM says"};
+constexpr std::array<const OptionDefinition*, 7> kProgramOptions = {
+    &kHelp, &kVersion, &kTelnet, &kDoor, &kIdle, &kCharset, &kTerminal};
+
+// The longest terminal type --terminal takes, as the call log keeps them.
+constexpr std::size_t kMaxTerminalTypeLength = 40;
+
+// A terminal type: 1 to 40 printable ASCII characters, no space.
+bool is_terminal_type(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxTerminalTypeLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
 
 // The longest idle limit --idle takes: a day.
 constexpr int kMaxIdleSeconds = 86400;
@@ -114,15 +125,19 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       if (!command_line.charset && refusal.empty()) {
         refusal = "option '--charset' takes cp437 or utf8, not " + quoted(given.value);
       }
+    } else if (given.option == &kTerminal) {
+      if (is_terminal_type(given.value)) {
+        command_line.terminal_type = given.value;
+      } else if (refusal.empty()) {
+        refusal =
+            "option '--terminal' takes a terminal type of 1 to 40 printable characters, not " +
+            quoted(given.value);
+      }
     }
   }
   if (refusal.empty() && command_line.telnet && command_line.door_file) {
     // A door's caller comes through the BBS, which has spoken telnet with it already.
     refusal = "options '--telnet' and '--door' exclude each other";
-  }
-  if (refusal.empty() && !command_line.telnet && !command_line.door_file) {
-    if (command_line.idle_seconds) refusal = "option '--idle' is for --telnet or --door";
-    if (command_line.charset) refusal = "option '--charset' is for --telnet or --door";
   }
   if (!refusal.empty()) {
     command_line.request = Request::refuse;

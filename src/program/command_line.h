@@ -54,11 +54,15 @@ struct CommandLine {
   std::optional<std::string> door_file;
   std::optional<int> idle_seconds;      // --idle, 0 to 86400 (0: no limit)
   std::optional<CharacterSet> charset;  // --charset cp437|utf8
+  // --terminal TYPE: the family chosen as if the terminal's type (TERM, or a telnet caller's)
+  // were TYPE.
+  std::optional<std::string> terminal_type;
 };
 
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
-// refusal over both; with no arguments the show plays. --idle and --charset are refused
-// without --telnet or --door, and with a value they do not take; --telnet with --door is refused.
+// refusal over both; with no arguments the show plays. --idle, --charset and --terminal serve
+// the local terminal, a telnet caller and a door alike; each is refused with a value it does not
+// take; --telnet with --door is refused.
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 }  // namespace bbs

@@ -33,8 +33,24 @@ void play_show(TextConsole& console, Pacer& pacer) {
   print_line(console, kCreditLine2);
 }
 
+void play_plain_show(TextConsole& console, Pacer& pacer) {
+  clear_screen(console);
+  set_foreground(console, kLightGrey);
+  print_line(console, kMarqueeMessage);
+  pause(console, pacer, kOpeningPause);
+  answer_text = input_line(console, kPrompt);
+  pause(console, pacer, kClosingPause);
+  clear_screen(console);
+  print_line(console, kCreditLine1);
+  print_line(console, kCreditLine2);
+}
+
 void intro_sequence(TextConsole& console, Pacer& pacer) {
-  play_show(console, pacer);
+  if (console.plain_lines) {
+    play_plain_show(console, pacer);
+  } else {
+    play_show(console, pacer);
+  }
   end_program(console);
 }
 

@@ -37,7 +37,12 @@ extern std::string answer_text;
 // Plays the timeline up to the credit lines and returns, the credits on screen.
 void play_show(TextConsole& console, Pacer& pacer);
 
-// The whole show: the timeline, then the normal end of the program.
+// The show as plain lines, for a host that prints lines of text only (`plain_lines`): the
+// marquee's message once, the prompt with the answer as it is typed, the two credit lines.
+void play_plain_show(TextConsole& console, Pacer& pacer);
+
+// The whole show: the timeline (as plain lines where the console says so), then the normal end
+// of the program.
 [[noreturn]] void intro_sequence(TextConsole& console, Pacer& pacer);
 
 }  // namespace bbs

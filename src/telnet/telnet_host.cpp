@@ -172,7 +172,9 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
   host.shown.columns = host.protocol.columns;
   host.protocol.size_changed = false;
   host.record.terminal_type = host.protocol.terminal_type;
-  host.profile = profile_for_terminal_type(host.record.terminal_type, charset);
+  // --terminal stands in for the type the caller reported (the call log keeps the caller's).
+  host.profile = profile_for_terminal_type(
+      host.forced_terminal_type.value_or(host.record.terminal_type), charset);
   host.keys.decoder = key_decoder_for(host.profile);
   host.taken_over = true;
   telnet_send_show(host.protocol, take_over_sequence(host.profile.family));

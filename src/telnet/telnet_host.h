@@ -51,9 +51,11 @@ struct TelnetHost final : Host {
   PendingOutput output;
   TelnetProtocol protocol;
   TerminalProfile profile;  // chosen from the caller's terminal type
-  TerminalShown shown;      // what the caller's terminal shows once the pending bytes are out
-  KeyBuffer keys;           // the keystroke bytes the caller sent, with their arrival times
-  IdleLimit idle;           // a key wait with no limit ends after it
+  // Set before the take-over (--terminal): the profile chosen as if the caller had reported it.
+  std::optional<std::string> forced_terminal_type;
+  TerminalShown shown;  // what the caller's terminal shows once the pending bytes are out
+  KeyBuffer keys;       // the keystroke bytes the caller sent, with their arrival times
+  IdleLimit idle;       // a key wait with no limit ends after it
   // Once the caller is gone, why: nothing more is written or read.
   std::optional<CallerGone> gone;
   bool taken_over = false;

@@ -9,6 +9,7 @@
 
 #include "terminal/error_line.h"
 #include "terminal/signals.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -62,8 +63,9 @@ bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
   host.keyboard.is_terminal = isatty(input_fd) == 1;
   host.keyboard.reads_ahead = host.keyboard.is_terminal;
   host.keys.one_key_per_byte = !host.keyboard.is_terminal;
-  host.profile = profile.value_or(TerminalProfile{
-      .colours = colour_mode_from_environment(std::getenv("COLORTERM"), std::getenv("TERM"))});
+  host.profile = profile.value_or(local_terminal_profile(
+      host.forced_terminal_type ? host.forced_terminal_type->c_str() : std::getenv("TERM"),
+      std::getenv("COLORTERM"), host.forced_charset));
   host.keys.decoder = key_decoder_for(host.profile);
   install_signal_handlers();
   const bool raw = !host.keyboard.is_terminal || take_over_tty(input_fd, host.keyboard_modes);
@@ -71,6 +73,17 @@ bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
   host.taken_over = true;
   queue_output(host.output, take_over_sequence(host.profile.family), host.clock.now());
   return raw;
+}
+
+TerminalProfile local_terminal_profile(const char* terminal_type, const char* colorterm,
+                                       std::optional<CharacterSet> charset) {
+  const std::string_view type = terminal_type != nullptr ? terminal_type : "";
+  TerminalProfile profile = profile_for_terminal_type(type, charset, UnknownType::xterm_kin);
+  if (capabilities_of(profile.family).colour_modes &&
+      colour_mode_from_environment(colorterm, terminal_type) == ColourMode::truecolor) {
+    profile.colours = ColourMode::truecolor;
+  }
+  return profile;
 }
 
 Sent HostTerminal::show(const ScreenRequest& request) {

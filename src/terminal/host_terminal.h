@@ -28,6 +28,10 @@ struct HostTerminal final : Host {
   PendingOutput output;
   bool output_is_terminal = false;
   TerminalProfile profile;  // the terminal's family, character set and colours
+  // Set before the take-over (--terminal, --charset): the profile is chosen as if TERM were this
+  // type, with this character set.
+  std::optional<std::string> forced_terminal_type;
+  std::optional<CharacterSet> forced_charset;
   TerminalShown shown;      // what the terminal shows once the pending bytes are out
   Keyboard keyboard;        // standard input
   KeyBuffer keys;           // what it has been given, decoded when the prompt asks
@@ -76,10 +80,16 @@ struct HostTerminal final : Host {
 };
 
 // Takes the terminal over: raw keyboard (when standard input is a terminal), signal handlers,
-// the terminal's profile (`profile` when given, as a door's drop file says it, else from the
-// environment), the terminal's size. False if the keyboard is a terminal whose modes cannot be
-// made raw: Enter would never end a line.
+// the terminal's profile (`profile` when given, as a door's drop file says it, else
+// `local_terminal_profile` from TERM or --terminal), the terminal's size. False if the keyboard
+// is a terminal whose modes cannot be made raw: Enter would never end a line.
 [[nodiscard]] bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
                                   std::optional<TerminalProfile> profile = std::nullopt);
+
+// The profile of a local terminal: from `terminal_type` (TERM, or --terminal) by the lists of
+// `profile_for_terminal_type`, an unknown type being an xterm kin; for the xterm family true
+// colour where `colorterm` says so; `charset` replacing the character set.
+TerminalProfile local_terminal_profile(const char* terminal_type, const char* colorterm,
+                                       std::optional<CharacterSet> charset);
 
 }  // namespace bbs

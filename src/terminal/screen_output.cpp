@@ -22,7 +22,7 @@ namespace {
 
 // The page's row that a row of the terminal shows.
 int page_row(const TerminalShown& shown, int row) {
-  return row + page_rows_above(shown.rows, shown.columns);
+  return row + shown.rows_above;
 }
 
 // Writes one cell at the terminal's cursor, which stands at (row, column) of the terminal.
@@ -82,8 +82,14 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
 
 }  // namespace
 
-int page_rows_above(int rows, int columns) {
-  return rows == kRows - 1 && columns >= kColumns ? 1 : 0;
+int page_rows_above(int rows, int columns, const VideoBuffer& page) {
+  if (rows != kRows - 1 || columns < kColumns) return 0;
+  for (int column = 1; column <= kColumns; ++column) {
+    const Cell& cell = page.at(kRows, column);
+    const bool blank = cell.character == 0x00 || cell.character == ' ' || cell.character == 0xFF;
+    if (!blank || background_of(cell.attribute) != 0) return 1;
+  }
+  return 0;
 }
 
 void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cell& cell,
@@ -109,12 +115,20 @@ ColourMode colour_mode_from_environment(const char* colorterm, const char* term)
 
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out) {
+  if (capabilities_of(profile.family).plain_lines) {
+    render_plain_lines(shown.plain, request, out);
+    return;
+  }
   const VideoBuffer& page = *request.page;
   // Hidden first, so the cursor is never seen jumping about while the cells are drawn.
   if (!request.cursor_visible && shown.cursor_visible) {
     out += "\x1b[?25l";
     shown.cursor_visible = false;
   }
+  // The rows shown moving (a 24-row terminal from the picture to the credits) redraw them all.
+  const int above = page_rows_above(shown.rows, shown.columns, page);
+  if (above != shown.rows_above) shown.valid = false;
+  shown.rows_above = above;
   const bool full = !shown.valid;
   if (full) {
     // The reset comes first so that the erase leaves the terminal's own background everywhere,
@@ -127,7 +141,6 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
     shown.cursor = CursorPlace{};
     shown.line_drawing = false;
   }
-  const int above = page_rows_above(shown.rows, shown.columns);
   const int rows = std::min(kRows - above, shown.rows);
   const int columns = std::min(kColumns, shown.columns);
   // The terminal's bottom-right cell, when the page covers it, is never written: a terminal that
@@ -184,6 +197,8 @@ std::string_view take_over_again_sequence(TerminalFamily family) {
 
 std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column) {
   const FamilyCapabilities& capabilities = capabilities_of(family);
+  // Plain lines end with the line printed last.
+  if (capabilities.plain_lines) return "\r\n";
   std::string out(capabilities.give_back_reset);
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns), family);

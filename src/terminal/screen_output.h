@@ -11,6 +11,7 @@
 #include "page/video_buffer.h"
 #include "terminal/cursor_moves.h"
 #include "terminal/pen.h"
+#include "terminal/plain_lines.h"
 #include "terminal/terminal_profile.h"
 
 namespace bbs {
@@ -20,10 +21,11 @@ inline constexpr std::string_view kLineDrawingSet = "\x1b(0";
 inline constexpr std::string_view kAsciiSet = "\x1b(B";
 inline constexpr std::size_t kShiftBytes = 3;
 
-// How many rows of the page a terminal of this size leaves out above its first row: 1 on a
-// terminal exactly 24 rows high and at least 80 wide (it shows the page's rows 2-25, the first
-// being sky), else 0 (a terminal shows the top-left part of the page that fits).
-int page_rows_above(int rows, int columns);
+// How many rows of `page` a terminal of this size leaves out above its first row: 1 on a
+// terminal exactly 24 rows high and at least 80 wide while the page's last row holds something
+// (the picture: it shows rows 2-25, the first being sky), else 0 (the top-left part of the page
+// that fits: the credits stand on rows 1 and 2).
+int page_rows_above(int rows, int columns, const VideoBuffer& page);
 
 // Chooses the colour mode from the values of COLORTERM and TERM (either may be null).
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term);
@@ -41,6 +43,8 @@ struct TerminalShown {
   bool shape_set = false;      // whether we have changed the cursor's shape
   CursorShape cursor_shape = CursorShape::underline;
   bool line_drawing = false;  // G0 holds DEC Special Graphics (only ever within an update)
+  int rows_above = 0;         // the page's rows left out above the terminal (page_rows_above)
+  PlainLinesShown plain{};    // what a terminal of plain lines has printed
 };
 
 // Appends the bytes that write `cell` at the cursor, from a pen and a G0 set that it brings up
@@ -53,7 +57,8 @@ void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cel
 // that fits on it at the top-left (on a terminal 24 rows high, the page's rows 2-25); later ones
 // send only the cells that changed. Nothing relies on where a terminal leaves its cursor after
 // its last column (waiting to wrap, one past the margin, or on the next line at once, whatever
-// autowrap was told): the next move is CUP. The terminal's bottom-right cell is never written,
+// autowrap was told): the next move is CUP. A family of plain lines is sent the page's rows as
+// lines of text instead (render_plain_lines). The terminal's bottom-right cell is never written,
 // so that no terminal scrolls, and keeps the erase's blank. Every update ends with G0 in ASCII.
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out);

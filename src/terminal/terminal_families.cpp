@@ -11,7 +11,7 @@
 namespace bbs {
 namespace {
 
-constexpr std::array<FamilyCapabilities, 3> kFamilies = {{
+constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
     {
         .family = TerminalFamily::xterm,
         .name = "xterm",
@@ -19,6 +19,7 @@ constexpr std::array<FamilyCapabilities, 3> kFamilies = {{
         .column_and_row_moves = true,
         .colour_modes = true,
         .cursor_shapes = true,
+        .plain_lines = false,
         // metaSendsEscape saved as the user had it, then set; after a give-back never received
         // the value saved is still the user's, so it is only set again.
         .take_over = "\x1b[?1036s\x1b[?1036h",
@@ -33,6 +34,7 @@ constexpr std::array<FamilyCapabilities, 3> kFamilies = {{
         .column_and_row_moves = false,
         .colour_modes = false,
         .cursor_shapes = false,
+        .plain_lines = false,
         // Some of these terminals print a sequence they do not know: only autowrap and the
         // cursor's visibility are ever sent as modes.
         .take_over = "\x1b[?7l",
@@ -47,11 +49,25 @@ constexpr std::array<FamilyCapabilities, 3> kFamilies = {{
         .column_and_row_moves = false,
         .colour_modes = false,
         .cursor_shapes = false,
+        .plain_lines = false,
         // DECAWM and DECTCEM are the only private modes a VT100 or VT220 knows.
         .take_over = "\x1b[?7l",
         .take_over_again = "\x1b[?7l",
         .give_back_reset = "\x1b[0m",
         .give_back_modes = "\x1b[?25h\x1b[?7h",
+    },
+    {
+        .family = TerminalFamily::dumb,
+        .name = "dumb",
+        .characters = CharacterSet::utf8,  // printable ASCII alone, in fact
+        .column_and_row_moves = false,
+        .colour_modes = false,
+        .cursor_shapes = false,
+        .plain_lines = true,
+        .take_over = "",
+        .take_over_again = "",
+        .give_back_reset = "",
+        .give_back_modes = "",
     },
 }};
 

@@ -24,6 +24,9 @@ struct FamilyCapabilities {
   bool colour_modes;
   // Private modes and shapes: the cursor's shape (DECSCUSR) where true; DECTCEM everywhere.
   bool cursor_shapes;
+  // The page is not drawn at all but printed as plain lines (terminal/plain_lines), and the show
+  // is played as lines: no escape byte is ever sent.
+  bool plain_lines;
   // How the family is taken over: sent at each take-over, and at a take-over after a give-back
   // the terminal never received (it took nothing in time).
   std::string_view take_over;

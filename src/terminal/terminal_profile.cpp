@@ -36,6 +36,7 @@ bool listed(std::string_view type, std::span<const std::string_view> names) {
 TerminalFamily family_of_type(const std::string& type, UnknownType unknown) {
   if (listed(type, kDecTypes) || type.starts_with(kDecTypeStart)) return TerminalFamily::dec;
   if (listed(type, kBbsTypes)) return TerminalFamily::ansi_bbs;
+  if (type == "dumb") return TerminalFamily::dumb;
   const bool xterm_kin =
       std::any_of(std::begin(kXtermFamilyTypes), std::end(kXtermFamilyTypes),
                   [&type](std::string_view start) { return type.starts_with(start); });
@@ -59,10 +60,6 @@ TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
   }
   if (forced) profile.characters = *forced;
   return profile;
-}
-
-bool is_dumb_terminal_type(std::string_view terminal_type) {
-  return lower_case(terminal_type) == "dumb";
 }
 
 std::optional<CharacterSet> character_set_named(std::string_view name) {

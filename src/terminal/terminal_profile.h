@@ -22,6 +22,8 @@ enum class TerminalFamily : unsigned char {
   // DEC terminals (VT100, VT220 and their emulations): 7-bit sequences only, what a VT100 knows
   // and DECTCEM, line drawing through the DEC Special Graphics set, and xterm's (VT) keys.
   dec,
+  // Terminals that take no escape sequence ("dumb"): the show as plain lines of text.
+  dumb,
 };
 
 enum class CharacterSet : unsigned char {
@@ -51,6 +53,7 @@ enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
 // - the DEC family for vt100, vt102, vt220, vt320, vt420, vt510 and those starting dec-vt, with
 //   their 7-bit character set;
 // - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3 and cp437;
+// - plain lines for dumb;
 // - the xterm family in UTF-8 for types starting xterm, screen, tmux, rxvt, linux, putty,
 //   alacritty, kitty, foot, wezterm, konsole, gnome or vte, with the 256-colour palette where the
 //   type contains "256color" (a type never tells of true colour), the 16 colours otherwise, with
@@ -60,9 +63,6 @@ enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
                                           std::optional<CharacterSet> forced = std::nullopt,
                                           UnknownType unknown = UnknownType::bbs_terminal);
-
-// Whether a terminal type names a terminal that takes no escape sequences at all ("dumb").
-bool is_dumb_terminal_type(std::string_view terminal_type);
 
 // The character set a `--charset` value names: "cp437" or "utf8", without regard to case.
 std::optional<CharacterSet> character_set_named(std::string_view name);

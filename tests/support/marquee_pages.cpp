@@ -34,8 +34,11 @@ int frame_on_screen(const EmulatedTerminal& screen, const VideoBuffer& picture) 
   // A terminal narrower than the page shows the window's left part only; one too short for the
   // window's row shows none of it.
   const int width = std::min(kWindowRightColumn, screen.columns()) - kWindowLeftColumn + 1;
-  if (screen.rows() < kMarqueeRow || width <= 0) return -1;
-  const std::string shown = screen.text_at(kMarqueeRow, kWindowLeftColumn, width);
+  // A terminal 24 rows high (at least 80 wide) shows the picture one row up.
+  const int row =
+      screen.rows() == kRows - 1 && screen.columns() >= kColumns ? kMarqueeRow - 1 : kMarqueeRow;
+  if (screen.rows() < row || width <= 0) return -1;
+  const std::string shown = screen.text_at(row, kWindowLeftColumn, width);
   int found = -1;
   for (int index = 0; index < kMarqueeFrameCount; ++index) {
     if (window_text(page_during_frame(picture, index), width) == shown) {

@@ -125,7 +125,8 @@ bool PtySession::has_ended() const {
 }
 
 PtySession::PtySession(const PtyOptions& options)
-    : screen_(options.rows, options.columns, options.colour_mode) {
+    : screen_(options.rows, options.columns,
+              options.terminal_profile.value_or(TerminalProfile{.colours = options.colour_mode})) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -208,6 +209,7 @@ PtySession::PtySession(const PtyOptions& options)
     if (chdir(options.working_directory.c_str()) != 0) _exit(126);
     if (options.unprivileged) drop_privileges();
     set_environment(options.colour_mode);
+    if (options.term) setenv("TERM", options.term->c_str(), 1);
     // Only the standard three stay open: the test's end of each pipe and of the terminal is the
     // test's alone, so closing it is seen as closed.
     close_descriptors_from(3, report_pipe[1]);

@@ -28,6 +28,10 @@ struct PtyOptions {
   int rows = 25;
   int columns = 80;
   ColourMode colour_mode = ColourMode::ansi16;  // sets TERM and COLORTERM to match
+  // When set, TERM is this instead (COLORTERM as the colour mode has it).
+  std::optional<std::string> term;
+  // When set, the emulator is a terminal of this profile (else xterm's in the colour mode).
+  std::optional<TerminalProfile> terminal_profile;
   // When set, standard input is a pipe holding these bytes (closed after them) instead of the
   // terminal.
   std::optional<std::string> redirected_input;

@@ -270,7 +270,16 @@ bool EmulatedTerminal::pen_is_default() const {
 }
 
 std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
-  const int above = rows_ == kRows - 1 && columns_ >= kColumns ? 1 : 0;
+  // A terminal 24 rows high and at least 80 wide shows rows 2-25 while the last row holds
+  // anything but blanks on black.
+  bool last_row_blank = true;
+  for (int column = 1; column <= kColumns; ++column) {
+    const Cell& c = page.at(kRows, column);
+    last_row_blank = last_row_blank &&
+                     (c.character == 0 || c.character == ' ' || c.character == 0xFF) &&
+                     background_of(c.attribute) == 0;
+  }
+  const int above = rows_ == kRows - 1 && columns_ >= kColumns && !last_row_blank ? 1 : 0;
   const int rows = std::min(rows_, kRows - above);
   const int columns = std::min(columns_, kColumns);
   for (int row = 1; row <= rows; ++row) {
