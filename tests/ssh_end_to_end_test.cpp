@@ -113,6 +113,23 @@ TEST(SshEndToEnd, CallerWithoutATerminalGetsOneLineAndStatus1) {
       << server.log();
 }
 
+// The guest may forward nothing: a port the caller asks the board to forward is refused.
+TEST(SshEndToEnd, GuestMayForwardNoPort) {
+  SKIP_WITHOUT_SSHD();
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {});
+  std::vector<std::string> command = server.caller_command(true);
+  command.insert(command.begin() + 1, {"-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:9"});
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.command = command;
+  testing::PtySession session(options);
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 255) << session.output();
+  EXPECT_NE(session.output().find("remote port forwarding failed"), std::string::npos)
+      << session.output();
+}
+
 TEST(SshEndToEnd, CallerWhoSitsAtThePromptIsEndedAfterTheIdleLimit) {
   SKIP_WITHOUT_SSHD();
   const std::string probe = std::string(BBS_AD_BINARY) + " --idle 1 --version >/dev/null 2>&1";
