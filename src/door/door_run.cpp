@@ -1,5 +1,6 @@
 #include "door/door_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/error_locations.h"
@@ -21,6 +22,13 @@ namespace {
 int refuse(const DoorRequest& request, const DropFileError& error) {
   write_error_line(STDERR_FILENO, drop_file_error_line(request.drop_file, error));
   return kDoorRefused;
+}
+
+// Standard input is a terminal, a pipe or a socket: where a BBS puts a caller.
+bool connection_on_standard_input(const DoorRequest& request) {
+  struct stat status {};
+  return !request.input_closed && fstat(STDIN_FILENO, &status) == 0 &&
+         (isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
 [[noreturn]] void play(TextConsole& console) {
@@ -72,13 +80,15 @@ int run_door(const DoorRequest& request) {
   }
   const int key_wait_seconds =
       door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
-  if (file.socket_handle) {
-    if (!is_socket(*file.socket_handle)) {
-      return refuse(request,
-                    {kDoor32SysHandleLine,
-                     "handle " + std::to_string(*file.socket_handle) + " is not an open socket"});
-    }
+  if (file.socket_handle && is_socket(*file.socket_handle)) {
     play_on_socket(file, *file.socket_handle, key_wait_seconds, *profile);
+  }
+  // Some BBSes name the call's socket while they hand the caller over on a pty or pipes: a
+  // handle not inherited, with a connection on standard input, is that.
+  if (file.socket_handle && !connection_on_standard_input(request)) {
+    return refuse(request, {kDoor32SysHandleLine,
+                            "handle " + std::to_string(*file.socket_handle) +
+                                " is not an open socket, and standard input is no connection"});
   }
   play_on_standard_streams(request, key_wait_seconds, *profile);
 }
