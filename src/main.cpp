@@ -13,7 +13,9 @@
 #include "program/usage.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
+#include "terminal/error_line.h"
 #include "terminal/host_terminal.h"
+#include "terminal/output_port.h"
 #include "terminal/terminal_families.h"
 
 int main(int argc, char* argv[]) {
@@ -32,6 +34,14 @@ int main(int argc, char* argv[]) {
   bbs::Pacer pacer;
 
   if (command_line.telnet) {
+    // Anything but a connection (a BBS's pty, a pipe) would get the offers as garbage and fail
+    // at its first read.
+    if (!closed.input && !bbs::is_socket(STDIN_FILENO)) {
+      bbs::write_error_line(STDERR_FILENO,
+                            "option '--telnet' needs a caller's connection, a socket, on standard "
+                            "input (a BBS's door takes --door FILE)");
+      return bbs::kStatusRefused;
+    }
     bbs::TelnetHost host;
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;

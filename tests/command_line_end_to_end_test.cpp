@@ -50,6 +50,13 @@ std::vector<OptionCase> option_cases() {
        2,
        "",
        "bbs-ad: option '--help' takes no value (see bbs-ad --help)\n"},
+      // Inside a BBS's pty, say: no offer is sent, nothing is read as a connection.
+      {"--telnet on a terminal",
+       {"--telnet"},
+       2,
+       "",
+       "bbs-ad: option '--telnet' needs a caller's connection, a socket, on standard input (a "
+       "BBS's door takes --door FILE)\n"},
       // Named in the line, but no byte of it acts on the terminal.
       {"an argument holding escape sequences",
        {"\x1b[2J\x1b]0;title\x07\x9b"},

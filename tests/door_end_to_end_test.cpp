@@ -153,12 +153,14 @@ TEST(DoorEndToEnd, DropFilesOfEitherFormAndNameStartTheShow) {
     const char* name;
     DropFileKind kind;
     std::string line_end;
+    int handle = -1;  // a socket handle the door does not inherit: the caller is on the pipes
   };
   const Case cases[] = {
       {"DOOR32.SYS", DropFileKind::door32_sys, "\r\n"},
       {"door32.sys", DropFileKind::door32_sys, "\n"},
       {"DOOR.SYS", DropFileKind::door_sys, "\r\n"},
       {"door.sys", DropFileKind::door_sys, "\n"},
+      {"DOOR32.SYS", DropFileKind::door32_sys, "\r\n", 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (" " + std::to_string(c.line_end.size())));
@@ -167,6 +169,7 @@ TEST(DoorEndToEnd, DropFilesOfEitherFormAndNameStartTheShow) {
     options.kind = c.kind;
     options.drop_file_name = c.name;
     options.call.line_end = c.line_end;
+    options.call.handle = c.handle;
     DoorSession door(options);
     EXPECT_TRUE(door.wait_for(shows_picture)) << door.screen().text() << door.error_output();
   }
@@ -178,6 +181,7 @@ TEST(DoorEndToEnd, UnusableDropFileIsOneLineOnStandardErrorAndStatus2WithNothing
     const char* name;
     std::optional<std::string> text;  // none: no file at all
     std::string line;                 // after "bbs-ad: PATH"
+    DoorLaunch launch = DoorLaunch::pipes;
   };
   const Case cases[] = {
       {"DOOR32.SYS", std::nullopt, ": cannot be read: No such file or directory"},
@@ -188,7 +192,9 @@ TEST(DoorEndToEnd, UnusableDropFileIsOneLineOnStandardErrorAndStatus2WithNothing
        "number from 0 to 4, not 'ANSI'"},
       {"DOOR.SYS", testing::with_line(testing::drop_file_text(DropFileKind::door_sys, {}), 20, "X"),
        " line 20: the graphics mode must be GR, NG or 7E, not 'X'"},
-      {"DOOR32.SYS", testing::with_line(door32, 2, "9"), " line 2: handle 9 is not an open socket"},
+      {"DOOR32.SYS", testing::with_line(door32, 2, "9"),
+       " line 2: handle 9 is not an open socket, and standard input is no connection",
+       DoorLaunch::inherited_socket},
       {"DOOR32.SYS", testing::with_line(door32, 10, "0"),
        " line 10: an ASCII caller: the show is sent to ANSI terminals only"},
       {"CALLINFO.BBS", door32, ": not a drop file's name: DOOR32.SYS or DOOR.SYS, in any case"},
@@ -196,7 +202,7 @@ TEST(DoorEndToEnd, UnusableDropFileIsOneLineOnStandardErrorAndStatus2WithNothing
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     testing::ShowDirectory show;
-    DoorOptions options = door_in(show, DoorLaunch::pipes);
+    DoorOptions options = door_in(show, c.launch);
     options.drop_file_name = c.name;
     options.drop_file_text = c.text;
     options.drop_file_written = c.text.has_value();

@@ -1,6 +1,11 @@
 #include "door/door_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
 
 #include "console/error_locations.h"
 #include "console/error_messages.h"
@@ -10,10 +15,12 @@
 #include "door/door_terminal.h"
 #include "door/drop_file.h"
 #include "show/intro_sequence.h"
+#include "telnet/call_log.h"
 #include "telnet/telnet_host.h"
 #include "terminal/error_line.h"
 #include "terminal/host_terminal.h"
 #include "terminal/output_port.h"
+#include "terminal/signals.h"
 
 namespace bbs {
 namespace {
@@ -21,6 +28,13 @@ namespace {
 int refuse(const DoorRequest& request, const DropFileError& error) {
   write_error_line(STDERR_FILENO, drop_file_error_line(request.drop_file, error));
   return kDoorRefused;
+}
+
+// Standard input is a terminal, a pipe or a socket: where a BBS puts a caller.
+bool connection_on_standard_input(const DoorRequest& request) {
+  struct stat status {};
+  return !request.input_closed && fstat(STDIN_FILENO, &status) == 0 &&
+         (isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
 [[noreturn]] void play(TextConsole& console) {
@@ -40,12 +54,37 @@ int refuse(const DoorRequest& request, const DropFileError& error) {
   play(console);
 }
 
+// How a call on standard input and output ended, as its log line says it.
+std::string terminal_call_ending(const HostTerminal& host) {
+  const int signal_number = pending_termination_signal();
+  if (host.idle.expired) return "idle for " + std::to_string(host.idle.seconds) + " s";
+  if (host.keys.at_end || signal_number == SIGHUP || host.output.gone) {
+    return "caller gone (hung up)";
+  }
+  if (signal_number != 0) return "ended by signal " + std::to_string(signal_number);
+  return "show ended";
+}
+
 // The caller on standard input and output: a terminal (the BBS's pty) taken over as the program's
 // own, or pipes or a socket whose bytes are a terminal's keys all the same.
-[[noreturn]] void play_on_standard_streams(const DoorRequest& request, int key_wait_seconds,
-                                           const TerminalProfile& profile) {
+[[noreturn]] void play_on_standard_streams(const DoorRequest& request, const DropFile& file,
+                                           int key_wait_seconds, const TerminalProfile& profile) {
   HostTerminal host;
   host.door_caller = true;
+  CallRecord record;
+  record.peer = peer_of(STDIN_FILENO);
+  record.node = file.node;
+  record.user = file.user;
+  const Nanoseconds started = host.clock.now();
+  host.after_give_back = [&host, &record, started] {
+    if (!record.ending.empty()) return;  // given back before, for a stop
+    record.rows = host.shown.rows;
+    record.columns = host.shown.columns;
+    record.ending = terminal_call_ending(host);
+    record.length =
+        std::chrono::duration_cast<std::chrono::milliseconds>(host.clock.now() - started);
+    log_call(record);
+  };
   if (request.input_closed || request.output_closed) lose_output(host.output);
   const bool raw = host_take_over(host, STDIN_FILENO, STDOUT_FILENO, profile);
   host.keys.one_key_per_byte = false;
@@ -72,15 +111,17 @@ int run_door(const DoorRequest& request) {
   }
   const int key_wait_seconds =
       door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
-  if (file.socket_handle) {
-    if (!is_socket(*file.socket_handle)) {
-      return refuse(request,
-                    {kDoor32SysHandleLine,
-                     "handle " + std::to_string(*file.socket_handle) + " is not an open socket"});
-    }
+  if (file.socket_handle && is_socket(*file.socket_handle)) {
     play_on_socket(file, *file.socket_handle, key_wait_seconds, *profile);
   }
-  play_on_standard_streams(request, key_wait_seconds, *profile);
+  // Some BBSes name the call's socket while they hand the caller over on a pty or pipes: a
+  // handle not inherited, with a connection on standard input, is that.
+  if (file.socket_handle && !connection_on_standard_input(request)) {
+    return refuse(request, {kDoor32SysHandleLine,
+                            "handle " + std::to_string(*file.socket_handle) +
+                                " is not an open socket, and standard input is no connection"});
+  }
+  play_on_standard_streams(request, file, key_wait_seconds, *profile);
 }
 
 }  // namespace bbs

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kStatusAnswered = 0;
 constexpr int kStatusNotWritten = 1;
-constexpr int kStatusRefused = 2;
 
 constexpr std::string_view kAbout =
     "Usage: bbs-ad [OPTION]...\n"
@@ -37,8 +36,9 @@ constexpr std::string_view kAbout =
     "\n"
     "Exit status: 0 when the show has run to its end or Ctrl+C ended it at the\n"
     "prompt, 1 after an error report or when the terminal has gone away, 2 for an\n"
-    "argument it does not know. SIGTERM, SIGINT, SIGQUIT and SIGHUP end it by\n"
-    "that signal, the terminal given back first.\n"
+    "argument it does not know, a drop file it cannot use, or --telnet without a\n"
+    "connection. SIGTERM, SIGINT, SIGQUIT and SIGHUP end it by that signal, the\n"
+    "terminal given back first (a door's caller who hangs up: status 1).\n"
     "\n"
     "Options:\n";
 

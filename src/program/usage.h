@@ -8,6 +8,10 @@
 
 namespace bbs {
 
+// The status of a program that refuses to start: an argument it does not know, a drop file it
+// cannot use, --telnet without a connection.
+inline constexpr int kStatusRefused = 2;
+
 // What --help prints: what the program is, where it finds its picture, the keys at the prompt,
 // the exit statuses and the options.
 std::string usage_text();

@@ -186,6 +186,7 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
   }
   discard_pending(output);
   give_back_tty(keyboard.fd, keyboard_modes);
+  if (after_give_back) after_give_back();
 }
 
 void HostTerminal::note(std::string_view line) {

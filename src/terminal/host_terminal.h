@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ struct HostTerminal final : Host {
   // once whatever the show is doing, and the caller answers the key waits whatever the
   // descriptors are.
   bool door_caller = false;
+  // Called at the end of each give-back (a door leaves its call's line in the system log).
+  std::function<void()> after_give_back;
 
   // Brings the terminal up to date with `request`: one write when the terminal has room.
   Sent show(const ScreenRequest& request) override;
