@@ -44,11 +44,11 @@ std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalPro
 // costs no more than moving over them, pen changes and character-set shifts included.
 bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page, int column,
                             const TerminalProfile& profile) {
-  std::string move;
-  append_cursor_move(move, shown.cursor, shown.cursor.row, column, profile.family);
   const int row = page_row(shown, shown.cursor.row);
   const Cell& target = page.at(row, column);
-  const std::size_t by_move = move.size() + pen_change_size(shown.pen, target, profile);
+  const std::size_t by_move =
+      cursor_move_size(shown.cursor, shown.cursor.row, column, profile.family) +
+      pen_change_size(shown.pen, target, profile);
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
   const auto shift = [target_line_drawing](bool from) {
