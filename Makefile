@@ -1,8 +1,9 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
 # `make web` puts the web page, ready to serve, in build/web. `make install` installs under
 # PREFIX (/usr/local), into DESTDIR when set; `make deb` builds a Debian package in DEB_DIR.
-# `make bench` measures the show against other ways of drawing it; `make fuzz` runs the fuzz
-# targets for FUZZ_SECONDS each (FUZZ_JOBS of them side by side).
+# `make bench` measures the show against other ways of drawing it, `make callgrind` counts the
+# instructions of one marquee frame; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
+# (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
 # The output is kept to what a person reads: no make directory chatter, no line per compiled file
 # (warnings and errors in full), no line per passing test (failures in full).
@@ -14,6 +15,7 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
+CALLGRIND_DIR := build/callgrind
 PREFIX ?= /usr/local
 DEB_DIR ?= build/deb
 BENCH_CALLERS ?= 1000
@@ -25,7 +27,7 @@ QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test web bench fuzz build install deb clean format
+.PHONY: run test web bench callgrind fuzz build install deb clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -70,6 +72,14 @@ bench:
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target bbs-ad-bench
 	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
 		--callers $(BENCH_CALLERS) --csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
+
+# The user-space instructions of one marquee frame, counted by callgrind in a release build (the
+# whole show is played once, about 18 s). The profile is left in $(CALLGRIND_DIR).
+callgrind:
+	@scripts/install-deps.sh callgrind
+	@cmake -S . -B $(CALLGRIND_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g >/dev/null
+	@cmake --build $(CALLGRIND_DIR) -j $(JOBS) --target bbs-ad
+	@bench/callgrind_frame.sh $(CALLGRIND_DIR)/bbs-ad $(CALLGRIND_DIR)/callgrind.marquee.out
 
 # The whole suite twice: as built for use, then with every part, the program included, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run. Ends on one

@@ -7,6 +7,7 @@
 #                                  for make deb; for the web page's tests Chromium, websockify, a
 #                                  font and what `web` installs, and the tests' npm packages
 #   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
+#   scripts/install-deps.sh callgrind  the build tools and valgrind, for make callgrind
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
 #                                  and the terminal emulator library
 #   scripts/install-deps.sh screenshot  the build tools, a virtual X server, xterm, a font and
@@ -27,10 +28,11 @@ case "$purpose" in
   web) packages="" ;;
   deb) packages="$packages dpkg-dev" ;;
   bench) packages="$packages libgtest-dev libvterm-dev libncurses-dev gnuplot-nox systemd" ;;
+  callgrind) packages="$packages valgrind" ;;
   fuzz) packages="$packages clang-14 libclang-rt-14-dev libvterm-dev" ;;
   screenshot) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core" ;;
   animation) packages="$packages xvfb xterm x11-apps imagemagick fonts-dejavu-core gifsicle" ;;
-  *) echo "usage: $0 run|test|web|deb|bench|fuzz|screenshot|animation" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|web|deb|bench|callgrind|fuzz|screenshot|animation" >&2; exit 2 ;;
 esac
 
 # Node.js and npm may come from elsewhere than Debian (with npm inside the nodejs package):

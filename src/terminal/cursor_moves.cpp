@@ -5,62 +5,161 @@
 //   CSI c G           CHA, to column c of the same row (where the family's row has it)
 //   CSI r d           VPA, to row r in the same column (where the family's row has it)
 //   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
+// The move is chosen by the lengths of its candidates, counted from their numbers' digits, and
+// only the one chosen is written: an update makes one or two a frame, and building every
+// candidate's bytes to compare them cost more than the rest of the frame.
 #include "terminal/cursor_moves.h"
-
-#include <string_view>
 
 #include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
 
-std::string csi(int n, char final_byte) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final_byte;
-  return s;
+int digits(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
 }
 
-std::string absolute_move(int row, int column) {
-  std::string s = "\x1b[";
-  if (row != 1) s += std::to_string(row);
-  if (column != 1) {
-    s += ';';
-    s += std::to_string(column);
+// ESC [ n final, the count left out when 1.
+int csi_size(int n) {
+  return 3 + (n != 1 ? digits(n) : 0);
+}
+
+int cup_size(int row, int column) {
+  return 3 + (row != 1 ? digits(row) : 0) + (column != 1 ? 1 + digits(column) : 0);
+}
+
+// One part of a move: along the column or along the row.
+struct Step {
+  enum class Kind : unsigned char { none, carriage_return, csi } kind = Kind::none;
+  char final_byte = 0;
+  int count = 0;
+  int size = 0;
+};
+
+Step csi_step(int count, char final_byte) {
+  return Step{Step::Kind::csi, final_byte, count, csi_size(count)};
+}
+
+// The shortest move within the column, keeping the column (CUU, CUD or VPA, the relative move
+// where they tie). Line feeds are no such move: the terminal's line discipline usually turns each
+// into CR LF (ONLCR).
+Step vertical_step(int from, int to, bool column_and_row_moves) {
+  if (from == to) return {};
+  const Step relative = to < from ? csi_step(from - to, 'A') : csi_step(to - from, 'B');
+  if (!column_and_row_moves) return relative;
+  const Step absolute = csi_step(to, 'd');
+  return absolute.size < relative.size ? absolute : relative;
+}
+
+// The shortest move within the row, keeping the row (CR, CHA, CUF or CUB, CHA where they tie).
+Step horizontal_step(int from, int to, bool column_and_row_moves) {
+  if (from == to) return {};
+  if (to == 1) return Step{Step::Kind::carriage_return, 0, 0, 1};
+  const Step relative = to > from ? csi_step(to - from, 'C') : csi_step(from - to, 'D');
+  if (!column_and_row_moves) return relative;
+  const Step absolute = csi_step(to, 'G');
+  return relative.size < absolute.size ? relative : absolute;
+}
+
+// The candidates, in the order they are preferred when their lengths tie.
+enum class Way : unsigned char {
+  absolute,            // CUP
+  relative,            // along the column, then along the row
+  return_then_column,  // CR, along the column, then from column 1
+  return_then_feeds,   // CR, LF for each row down, then from column 1
+};
+
+struct Move {
+  Way way = Way::absolute;
+  Step vertical;
+  Step horizontal;
+  int size = 0;
+};
+
+Move absolute_move(int row, int column) {
+  return Move{Way::absolute, {}, {}, cup_size(row, column)};
+}
+
+// The shortest move from `from` to (row, column); `from` known and not waiting to wrap.
+Move shortest_move(const CursorPlace& from, int row, int column, TerminalFamily family) {
+  const bool moves = capabilities_of(family).column_and_row_moves;
+  Move best = absolute_move(row, column);
+  // Vertical and horizontal moves leave each other's coordinate alone: the best of each adds up.
+  const Step vertical = vertical_step(from.row, row, moves);
+  const Step horizontal = horizontal_step(from.column, column, moves);
+  if (vertical.size + horizontal.size < best.size) {
+    best = Move{Way::relative, vertical, horizontal, vertical.size + horizontal.size};
   }
-  s += 'H';
-  return s;
+  // Line feeds after a carriage return land in column 1 whether or not the line discipline adds
+  // a CR of its own.
+  const Step across = horizontal_step(1, column, moves);
+  if (1 + vertical.size + across.size < best.size) {
+    best = Move{Way::return_then_column, vertical, across, 1 + vertical.size + across.size};
+  }
+  if (row > from.row && 1 + (row - from.row) + across.size < best.size) {
+    best = Move{Way::return_then_feeds, {}, across, 1 + (row - from.row) + across.size};
+  }
+  return best;
 }
 
-const std::string& shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+char* put_number(char* to, int n) {
+  char reversed[12];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) *to++ = reversed[--count];
+  return to;
 }
 
-// The shortest move within the column, keeping the column (CUU, CUD or VPA). Line feeds are no
-// such move: the terminal's line discipline usually turns each into CR LF (ONLCR).
-std::string vertical_move(int from, int to, TerminalFamily family) {
-  if (from == to) return {};
-  std::string relative = to < from ? csi(from - to, 'A') : csi(to - from, 'B');
-  if (!capabilities_of(family).column_and_row_moves) return relative;
-  return shorter(relative, csi(to, 'd'));
+char* put_step(char* to, const Step& step) {
+  switch (step.kind) {
+    case Step::Kind::none:
+      break;
+    case Step::Kind::carriage_return:
+      *to++ = '\r';
+      break;
+    case Step::Kind::csi:
+      *to++ = '\x1b';
+      *to++ = '[';
+      if (step.count != 1) to = put_number(to, step.count);
+      *to++ = step.final_byte;
+      break;
+  }
+  return to;
 }
 
-// The shortest move within the row, keeping the row (CR, CHA, CUF or CUB).
-std::string horizontal_move(int from, int to, TerminalFamily family) {
-  if (from == to) return {};
-  if (to == 1) return "\r";
-  std::string relative = to > from ? csi(to - from, 'C') : csi(from - to, 'D');
-  if (!capabilities_of(family).column_and_row_moves) return relative;
-  return shorter(csi(to, 'G'), relative);
+// Writes the move chosen; it is never longer than its CUP, at most 24 bytes.
+char* put_move(char* to, const Move& move, int row, int column, int rows_down) {
+  switch (move.way) {
+    case Way::absolute:
+      *to++ = '\x1b';
+      *to++ = '[';
+      if (row != 1) to = put_number(to, row);
+      if (column != 1) {
+        *to++ = ';';
+        to = put_number(to, column);
+      }
+      *to++ = 'H';
+      return to;
+    case Way::relative:
+      return put_step(put_step(to, move.vertical), move.horizontal);
+    case Way::return_then_column:
+      *to++ = '\r';
+      return put_step(put_step(to, move.vertical), move.horizontal);
+    case Way::return_then_feeds:
+      *to++ = '\r';
+      for (int i = 0; i < rows_down; ++i) *to++ = '\n';
+      return put_step(to, move.horizontal);
+  }
+  return to;
 }
 
-// Moves written one after the other. (Appending, rather than operator+, also keeps GCC 12's
-// -Wrestrict false alarm on string concatenation away from optimised builds.)
-std::string joined(std::string_view a, std::string_view b, std::string_view c = {}) {
-  std::string moves;
-  moves.reserve(a.size() + b.size() + c.size());
-  moves.append(a).append(b).append(c);
-  return moves;
+bool stands_at(const CursorPlace& from, int row, int column) {
+  return from.known && !from.pending_wrap && from.row == row && from.column == column;
 }
 
 }  // namespace
@@ -68,24 +167,20 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
 CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
                                TerminalFamily family) {
   const CursorPlace there{.known = true, .row = row, .column = column};
-  if (from.known && !from.pending_wrap && from.row == row && from.column == column) return there;
-  std::string best = absolute_move(row, column);
-  if (from.known && !from.pending_wrap) {
-    // Vertical and horizontal moves leave each other's coordinate alone: the best of each adds up.
-    best = shorter(best, joined(vertical_move(from.row, row, family),
-                                horizontal_move(from.column, column, family)));
-  }
-  // Line feeds after a carriage return land in column 1 whether or not the line discipline adds
-  // a CR of its own. Not after the last column: there only CUP is sure of where it lands.
-  if (from.known && !from.pending_wrap) {
-    const std::string across = horizontal_move(1, column, family);
-    best = shorter(best, joined("\r", vertical_move(from.row, row, family), across));
-    if (row > from.row) {
-      best = shorter(best, joined("\r", std::string(row - from.row, '\n'), across));
-    }
-  }
-  out += best;
+  if (stands_at(from, row, column)) return there;
+  // Not after the last column: there only CUP is sure of where it lands.
+  const Move move = from.known && !from.pending_wrap ? shortest_move(from, row, column, family)
+                                                     : absolute_move(row, column);
+  char bytes[32];
+  const char* end = put_move(bytes, move, row, column, row - from.row);
+  out.append(bytes, static_cast<std::size_t>(end - bytes));
   return there;
+}
+
+std::size_t cursor_move_size(const CursorPlace& from, int row, int column, TerminalFamily family) {
+  if (stands_at(from, row, column)) return 0;
+  if (!from.known || from.pending_wrap) return static_cast<std::size_t>(cup_size(row, column));
+  return static_cast<std::size_t>(shortest_move(from, row, column, family).size);
 }
 
 CursorPlace cursor_after_glyph(const CursorPlace& at, int columns) {

@@ -2,6 +2,7 @@
 // it to a cell of the screen.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "terminal/terminal_profile.h"
@@ -27,6 +28,10 @@ struct CursorPlace {
 // `pending_wrap` every family is sent CUP.
 CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
                                TerminalFamily family = TerminalFamily::xterm);
+
+// How many bytes append_cursor_move would append, counted without writing them.
+std::size_t cursor_move_size(const CursorPlace& from, int row, int column,
+                             TerminalFamily family = TerminalFamily::xterm);
 
 // Where the cursor stands after a glyph is written from `at` on a terminal `columns` wide: the
 // next column, or after the last column `pending_wrap`, to be placed by CUP.

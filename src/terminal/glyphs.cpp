@@ -66,37 +66,67 @@ constexpr std::string_view kDecForms =
     // F0-FF: = +- >= <= ( ) / ~ degree bullets v n 2 square (a diamond), blank
     " =GgGzGy ( ) / ~GfG~G~ v n 2G`  ";
 
-struct GlyphTable {
-  std::array<std::string, 256> utf8;
-  std::array<std::string, 256> cp437;
-  std::array<GlyphSent, 256> dec;
-  std::array<char, 256> dec_bytes{};
-  GlyphTable() {
-    for (int i = 0; i < 256; ++i) {
-      const auto character = static_cast<std::uint8_t>(i);
-      utf8[i] = encode_utf8(glyph_code_point(character));
-      cp437[i] = std::string(1, static_cast<char>(cp437_byte_sent(character)));
-    }
-    for (int i = 0; i < 256; ++i) {
-      // The control bytes go as their code page 437 stand-ins, then as those do.
-      const std::uint8_t sent = cp437_byte_sent(static_cast<std::uint8_t>(i));
-      char set = ' ';
-      dec_bytes[i] = static_cast<char>(sent);
-      if (sent >= 0x80) {
-        set = kDecForms[(sent - 0x80) * 2];
-        dec_bytes[i] = kDecForms[(sent - 0x80) * 2 + 1];
-      }
-      dec[i] = GlyphSent{.bytes = std::string_view(&dec_bytes[i], 1),
-                         .line_drawing = set == 'G' || set == 'H',
-                         .reverse = set == 'R' || set == 'H'};
-    }
-  }
-};
-
-const GlyphTable& glyph_table() {
-  static const GlyphTable table;
-  return table;
+constexpr char32_t code_point_of(std::uint8_t character) {
+  if (character < 0x20) return kLowGlyphs[character];
+  if (character == 0x7F) return 0x2302;
+  if (character < 0x80) return character;
+  return kHighGlyphs[character - 0x80];
 }
+
+constexpr std::uint8_t cp437_byte_of(std::uint8_t character) {
+  if (character < 0x20) return kLowStandIns[character];
+  if (character == 0x7F || character == 0xFF) return ' ';
+  return character;
+}
+
+// The UTF-8 of a code point below U+10000, the most any glyph needs.
+constexpr GlyphCode utf8_code(char32_t c) {
+  GlyphCode code{};
+  if (c < 0x80) {
+    code.bytes[0] = static_cast<char>(c);
+    code.size = 1;
+  } else if (c < 0x800) {
+    code.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    code.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    code.size = 2;
+  } else {
+    code.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    code.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    code.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    code.size = 3;
+  }
+  return code;
+}
+
+constexpr GlyphCode dec_code(std::uint8_t character) {
+  // The control bytes go as their code page 437 stand-ins, then as those do.
+  const std::uint8_t sent = cp437_byte_of(character);
+  GlyphCode code{.size = 1};
+  code.bytes[0] = static_cast<char>(sent);
+  if (sent >= 0x80) {
+    const char set = kDecForms[(sent - 0x80) * 2];
+    code.bytes[0] = kDecForms[(sent - 0x80) * 2 + 1];
+    code.line_drawing = set == 'G' || set == 'H';
+    code.reverse = set == 'R' || set == 'H';
+  }
+  return code;
+}
+
+// Every glyph of every character set, built when the program is compiled: one row a set, in the
+// order of CharacterSet.
+constexpr std::array<std::array<GlyphCode, 256>, 3> kGlyphCodes = [] {
+  std::array<std::array<GlyphCode, 256>, 3> codes{};
+  for (int i = 0; i < 256; ++i) {
+    const auto character = static_cast<std::uint8_t>(i);
+    if (code_point_of(character) >= 0x10000) throw "a glyph needs more than three bytes";
+    codes[static_cast<int>(CharacterSet::utf8)][i] = utf8_code(code_point_of(character));
+    GlyphCode cp437{.size = 1};
+    cp437.bytes[0] = static_cast<char>(cp437_byte_of(character));
+    codes[static_cast<int>(CharacterSet::cp437)][i] = cp437;
+    codes[static_cast<int>(CharacterSet::dec_graphics)][i] = dec_code(character);
+  }
+  return codes;
+}();
 
 }  // namespace
 
@@ -121,20 +151,19 @@ std::string encode_utf8(char32_t c) {
 }
 
 char32_t glyph_code_point(std::uint8_t character) {
-  if (character < 0x20) return kLowGlyphs[character];
-  if (character == 0x7F) return 0x2302;
-  if (character < 0x80) return character;
-  return kHighGlyphs[character - 0x80];
+  return code_point_of(character);
+}
+
+const std::array<GlyphCode, 256>& glyph_codes(CharacterSet characters) {
+  return kGlyphCodes[static_cast<int>(characters)];
 }
 
 std::string_view glyph_utf8(std::uint8_t character) {
-  return glyph_table().utf8[character];
+  return glyph_codes(CharacterSet::utf8)[character].view();
 }
 
 std::uint8_t cp437_byte_sent(std::uint8_t character) {
-  if (character < 0x20) return kLowStandIns[character];
-  if (character == 0x7F || character == 0xFF) return ' ';
-  return character;
+  return cp437_byte_of(character);
 }
 
 std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters) {
@@ -142,16 +171,9 @@ std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters) {
 }
 
 GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters) {
-  const GlyphTable& table = glyph_table();
-  switch (characters) {
-    case CharacterSet::utf8:
-      return GlyphSent{.bytes = table.utf8[character]};
-    case CharacterSet::cp437:
-      return GlyphSent{.bytes = table.cp437[character]};
-    case CharacterSet::dec_graphics:
-      return table.dec[character];
-  }
-  return GlyphSent{.bytes = table.utf8[character]};
+  const GlyphCode& code = glyph_codes(characters)[character];
+  return GlyphSent{
+      .bytes = code.view(), .line_drawing = code.line_drawing, .reverse = code.reverse};
 }
 
 std::optional<std::uint8_t> cp437_from_code_point(char32_t code_point) {

@@ -2,6 +2,7 @@
 // shows for it, and the way back for typed characters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,19 @@ struct GlyphSent {
 // the middle dots as their own DEC characters, letters without their accents, other signs as an
 // ASCII look-alike.
 GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters);
+
+// The same as a flat table holds it: the bytes (at most three; the fourth is 0, so four can be
+// copied at once), how many there are, the set and the video.
+struct GlyphCode {
+  char bytes[4] = {};
+  std::uint8_t size = 0;
+  bool line_drawing = false;
+  bool reverse = false;
+  constexpr std::string_view view() const { return std::string_view(bytes, size); }
+};
+
+// The 256 glyphs of a character set, indexed by the character byte.
+const std::array<GlyphCode, 256>& glyph_codes(CharacterSet characters);
 
 // The bytes alone.
 std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters);

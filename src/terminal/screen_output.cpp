@@ -44,11 +44,11 @@ std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalPro
 // costs no more than moving over them, pen changes and character-set shifts included.
 bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page, int column,
                             const TerminalProfile& profile) {
-  std::string move;
-  append_cursor_move(move, shown.cursor, shown.cursor.row, column, profile.family);
   const int row = page_row(shown, shown.cursor.row);
   const Cell& target = page.at(row, column);
-  const std::size_t by_move = move.size() + pen_change_size(shown.pen, target, profile);
+  const std::size_t by_move =
+      cursor_move_size(shown.cursor, shown.cursor.row, column, profile.family) +
+      pen_change_size(shown.pen, target, profile);
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
   const auto shift = [target_line_drawing](bool from) {
@@ -80,6 +80,70 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
   shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
 }
 
+// Whether `cell` goes out as its glyph's bytes alone: the pen holds its attribute in the glyph's
+// video, and G0 holds the glyph's set.
+bool in_pen(const TerminalShown& shown, const Cell& cell, const GlyphCode& glyph) {
+  return cell.attribute == shown.pen.attribute && glyph.reverse == shown.pen.reverse &&
+         glyph.line_drawing == shown.line_drawing;
+}
+
+// Writes the cells from `column` of the terminal's `row` on, up to `last`, for as long as the
+// cursor stands there and each goes out as its glyph's bytes alone (the marquee's cells, once its
+// first is written): the bytes straight from the glyph table, no pen or set to consult. A gap of
+// unchanged cells such cells surround is written over where that costs no more than the cursor
+// move past it, as reach_cell would. `cells` and `shown_cells` are the row from column 1 on.
+// Returns the first column left to the general path.
+int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int row,
+                     int column, int last, bool full, const std::array<GlyphCode, 256>& glyphs,
+                     TerminalFamily family, std::string& out) {
+  const CursorPlace& cursor = shown.cursor;
+  if (column > last || !shown.pen.known || shown.pen.reset || !cursor.known ||
+      cursor.pending_wrap || cursor.row != row || cursor.column != column) {
+    return column;
+  }
+  // From here on i is a column's index in the row, 0 for column 1.
+  const auto changed = [&](int i) { return full || !(shown_cells[i] == cells[i]); };
+  const auto goes_in_pen = [&](int i) {
+    return in_pen(shown, cells[i], glyphs[cells[i].character]);
+  };
+  const int end = last;  // the index past the last column
+  int i = column - 1;
+  if (changed(i) && !goes_in_pen(i)) return column;
+  const std::size_t start = out.size();
+  // Room for the widest glyphs, and the one byte past each that copying four bytes writes.
+  out.resize(start + 4 * static_cast<std::size_t>(end - i));
+  char* const first_byte = out.data() + start;
+  char* to = first_byte;
+  while (i < end) {
+    if (!changed(i)) {
+      int next = i + 1;
+      while (next < end && !changed(next)) ++next;
+      if (next == end) break;
+      bool gap_in_pen = goes_in_pen(next);
+      std::size_t gap_bytes = 0;
+      for (int g = i; g < next && gap_in_pen; ++g) {
+        gap_in_pen = goes_in_pen(g);
+        gap_bytes += glyphs[cells[g].character].size;
+      }
+      const CursorPlace here{.known = true, .row = row, .column = i + 1};
+      if (!gap_in_pen || gap_bytes > cursor_move_size(here, row, next + 1, family)) break;
+    } else if (!goes_in_pen(i)) {
+      break;
+    }
+    const GlyphCode& glyph = glyphs[cells[i].character];
+    std::memcpy(to, glyph.bytes, 4);
+    to += glyph.size;
+    shown_cells[i] = cells[i];
+    ++i;
+  }
+  out.resize(start + static_cast<std::size_t>(to - first_byte));
+  if (i + 1 > column) {
+    shown.cursor =
+        cursor_after_glyph(CursorPlace{.known = true, .row = row, .column = i}, shown.columns);
+  }
+  return i + 1;
+}
+
 }  // namespace
 
 int page_rows_above(int rows, int columns, const VideoBuffer& page) {
@@ -94,14 +158,14 @@ int page_rows_above(int rows, int columns, const VideoBuffer& page) {
 
 void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cell& cell,
                        const TerminalProfile& profile) {
-  const GlyphSent glyph = glyph_sent(cell.character, profile.characters);
+  const GlyphCode& glyph = glyph_codes(profile.characters)[cell.character];
   append_pen_change(out, pen, cell.attribute, profile, glyph.reverse);
   pen = Pen{.known = true, .attribute = cell.attribute, .reverse = glyph.reverse};
   if (glyph.line_drawing != line_drawing) {
     out += glyph.line_drawing ? kLineDrawingSet : kAsciiSet;
     line_drawing = glyph.line_drawing;
   }
-  out += glyph.bytes;
+  out.append(glyph.bytes, glyph.size);
 }
 
 ColourMode colour_mode_from_environment(const char* colorterm, const char* term) {
@@ -146,6 +210,7 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   // The terminal's bottom-right cell, when the page covers it, is never written: a terminal that
   // ignores the take-over's autowrap off would scroll. It keeps the erase's blank.
   const bool page_covers_corner = rows == shown.rows && columns == shown.columns;
+  const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
   for (int row = 1; row <= rows; ++row) {
     const int at = row + above;
     // Most updates change one row: the rows left as they were are passed over whole.
@@ -154,10 +219,18 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
       continue;
     }
     const int last = page_covers_corner && row == rows ? columns - 1 : columns;
-    for (int column = 1; column <= last; ++column) {
-      if (!full && shown.page.at(at, column) == page.at(at, column)) continue;
+    const Cell* cells = &page.at(at, 1);
+    Cell* shown_cells = &shown.page.at(at, 1);
+    int column = 1;
+    while (column <= last) {
+      if (!full && shown_cells[column - 1] == cells[column - 1]) {
+        ++column;
+        continue;
+      }
       reach_cell(shown, page, row, column, profile, out);
-      write_cell(shown, row, column, page.at(at, column), profile, out);
+      write_cell(shown, row, column, cells[column - 1], profile, out);
+      column = write_run_in_pen(shown, cells, shown_cells, row, column + 1, last, full, glyphs,
+                                profile.family, out);
     }
     if (last < columns) shown.page.at(at, columns) = page.at(at, columns);
   }
