@@ -65,6 +65,7 @@ struct CallerCase {
   const char* name;
   const char* terminal_type;
   int columns, rows;
+  std::optional<testing::RightMargin> margin = std::nullopt;
   friend void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -77,9 +78,10 @@ TEST_P(CallerOfType, SeesTheWholeShowCellForCell) {
   const CallerCase& c = GetParam();
   testing::ShowDirectory show;
   testing::ServedShow served(show.path());
-  testing::TelnetCaller caller(
-      served,
-      CallerOptions{.terminal_type = c.terminal_type, .columns = c.columns, .rows = c.rows});
+  testing::TelnetCaller caller(served, CallerOptions{.terminal_type = c.terminal_type,
+                                                     .columns = c.columns,
+                                                     .rows = c.rows,
+                                                     .margin = c.margin});
   ASSERT_TRUE(caller.wait_for(shows_picture)) << caller.screen().text();
   ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
   ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
@@ -93,16 +95,18 @@ TEST_P(CallerOfType, SeesTheWholeShowCellForCell) {
   EXPECT_FALSE(testing::line_drawing_left_on(caller.data()));
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalTypes, CallerOfType,
-                         ::testing::Values(CallerCase{"vt100", "vt100", 80, 25},
-                                           CallerCase{"vt220", "VT220", 80, 25},
-                                           CallerCase{"linux", "linux", 80, 25},
-                                           CallerCase{"bbs_64x20", "syncterm", 64, 20},
-                                           CallerCase{"bbs_80x24", "syncterm", 80, 24},
-                                           CallerCase{"xterm_80x24", "xterm", 80, 24}),
-                         [](const ::testing::TestParamInfo<CallerCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TerminalTypes, CallerOfType,
+    ::testing::Values(
+        CallerCase{"vt100", "vt100", 80, 25}, CallerCase{"vt220", "VT220", 80, 25},
+        CallerCase{"linux", "linux", 80, 25}, CallerCase{"bbs_64x20", "syncterm", 64, 20},
+        CallerCase{"bbs_80x24", "syncterm", 80, 24}, CallerCase{"xterm_80x24", "xterm", 80, 24},
+        // A web BBS client that ignores autowrap off and wraps at once, and a BBS
+        // terminal program's emulation that keeps its cursor one past the margin.
+        CallerCase{"bbs_wrapping_at_once", "ansi-bbs", 80, 25, testing::RightMargin::wraps_at_once},
+        CallerCase{"bbs_one_past_the_margin_64x20", "ansi", 64, 20,
+                   testing::RightMargin::one_past}),
+    [](const ::testing::TestParamInfo<CallerCase>& info) { return info.param.name; });
 
 // A dumb terminal gets the show as plain lines, no escape byte at all, the answer echoed by the
 // program as it is typed.

@@ -35,7 +35,8 @@ TelnetCaller::TelnetCaller(const ServedShow& show, CallerOptions options)
       screen_(options_.rows, options_.columns,
               profile_for_terminal_type(
                   options_.answers == CallerAnswers::bbs_terminal ? options_.terminal_type : "",
-                  options_.charset)) {
+                  options_.charset),
+              options_.margin) {
   fd_ = show.connect_caller(options_.receive_buffer);
   if (fd_ < 0) throw std::runtime_error("could not call the served show");
 }

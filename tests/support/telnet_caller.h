@@ -33,6 +33,9 @@ struct CallerOptions {
   int receive_buffer = 0;
   // The character set the server is told to use with --charset, for the emulator to read.
   std::optional<CharacterSet> charset = std::nullopt;
+  // How the emulated terminal behaves at its right margin, when not as its family's does (a web
+  // client that wraps at once whatever it is told, say).
+  std::optional<RightMargin> margin = std::nullopt;
 };
 
 class TelnetCaller {
