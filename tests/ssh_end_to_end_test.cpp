@@ -43,8 +43,8 @@ testing::PtySession call(const SshServer& server, const testing::ShowDirectory& 
 }
 
 // Waits until the show's process is gone, as it must be once its caller is.
-bool show_ends(pid_t show) {
-  const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
+bool show_ends(pid_t show, std::chrono::milliseconds timeout = testing::kGenerousTimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (testing::process_running(show)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -96,6 +96,25 @@ TEST(SshEndToEnd, KilledClientEndsTheShow) {
   session.signal(SIGKILL);
   EXPECT_FALSE(session.wait_for_exit().exited);
   EXPECT_TRUE(show_ends(*pid)) << "bbs-ad still runs after its caller has gone\n" << server.log();
+}
+
+// A client frozen with its connection open answers none of the server's probes: after the
+// snippet's ClientAliveCountMax of them (about a minute and a half), sshd drops the connection,
+// and the show, its terminal gone, ends.
+TEST(SshEndToEnd, FrozenClientIsNoticedAndTheShowEnds) {
+  SKIP_WITHOUT_SSHD();
+  testing::ShowDirectory show;
+  SshServer server(show.path(), {});
+  testing::PtySession session = call(server, show);
+  ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text() << server.log();
+  const std::optional<pid_t> pid = server.wait_for_show();
+  ASSERT_TRUE(pid.has_value());
+  session.signal(SIGSTOP);
+  EXPECT_TRUE(show_ends(*pid, std::chrono::seconds(150)))
+      << "bbs-ad still runs for a frozen caller\n"
+      << server.log();
+  session.signal(SIGKILL);
+  session.wait_for_exit();
 }
 
 TEST(SshEndToEnd, CallerWithoutATerminalGetsOneLineAndStatus1) {
