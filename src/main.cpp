@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
                                           .idle_seconds = command_line.idle_seconds,
                                           .charset = command_line.charset,
+                                          .terminal_type = command_line.terminal_type,
                                           .input_closed = closed.input,
                                           .output_closed = closed.output});
   }

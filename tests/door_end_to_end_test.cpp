@@ -3,7 +3,9 @@
 // descriptor 3, and the caller at the other end read back as a BBS terminal in code page 437.
 #include <sys/socket.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,66 @@ TEST(DoorKeyWait, SmallerOfIdleAndMinutesLeft) {
   }
 }
 
+TEST(DoorProfile, EmulationChoosesTheFamilyUnlessTheOptionsSayOtherwise) {
+  struct Case {
+    DoorEmulation emulation;
+    std::optional<CharacterSet> charset;
+    std::optional<std::string> terminal_type;
+    TerminalFamily family;
+    CharacterSet characters;
+  };
+  constexpr auto bbs = TerminalFamily::ansi_bbs;
+  constexpr auto cp437 = CharacterSet::cp437;
+  const Case cases[] = {
+      {DoorEmulation::ansi, std::nullopt, std::nullopt, bbs, cp437},
+      {DoorEmulation::avatar, std::nullopt, std::nullopt, bbs, cp437},
+      {DoorEmulation::rip, std::nullopt, std::nullopt, bbs, cp437},
+      {DoorEmulation::maxgfx, std::nullopt, std::nullopt, bbs, cp437},
+      {DoorEmulation::ansi, CharacterSet::utf8, std::nullopt, bbs, CharacterSet::utf8},
+      {DoorEmulation::ascii, std::nullopt, std::nullopt, TerminalFamily::dumb,
+       profile_for_terminal_type("dumb").characters},
+      {DoorEmulation::ansi, std::nullopt, "vt220", TerminalFamily::dec,
+       profile_for_terminal_type("vt220").characters},
+  };
+  for (const Case& c : cases) {
+    const TerminalProfile profile = door_profile(c.emulation, c.charset, c.terminal_type);
+    EXPECT_EQ(profile.family, c.family) << static_cast<int>(c.emulation);
+    EXPECT_EQ(profile.characters, c.characters) << static_cast<int>(c.emulation);
+    EXPECT_EQ(profile.colours, ColourMode::ansi16) << static_cast<int>(c.emulation);
+  }
+}
+
+TEST(DoorEndToEnd, AsciiCallerGetsTheShowAsPlainLinesWithNoEscapeByte) {
+  for (const DropFileKind kind : {DropFileKind::door32_sys, DropFileKind::door_sys}) {
+    SCOPED_TRACE(kind == DropFileKind::door32_sys ? "DOOR32.SYS" : "DOOR.SYS");
+    testing::ShowDirectory show;
+    DoorOptions options = door_in(show, DoorLaunch::pipes);
+    options.kind = kind;
+    options.drop_file_name = kind == DropFileKind::door32_sys ? "DOOR32.SYS" : "DOOR.SYS";
+    options.call.emulation = 0;
+    DoorSession door(options);
+    const auto sent = [&door](std::string_view text) {
+      return [&door, text](const EmulatedTerminal&) {
+        return door.received().find(text) != std::string::npos;
+      };
+    };
+    ASSERT_TRUE(door.wait_for(sent("Press [Enter]"))) << door.received();
+    door.type("\r");
+    ASSERT_TRUE(door.wait_for(sent("Call (555) 014-2288 - SysOp: Wolfhammer"))) << door.received();
+    EXPECT_NE(door.received().find("Ghost Meadow BBS advertisement"), std::string::npos);
+    door.type(" ");
+    const testing::ExitResult result = door.wait_for_exit();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << door.error_output();
+    for (const char byte : door.received()) {
+      const bool plain =
+          (byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n' || byte == '\b';
+      EXPECT_TRUE(plain) << "byte " << static_cast<int>(static_cast<unsigned char>(byte));
+      if (!plain) break;
+    }
+  }
+}
+
 TEST(DoorEndToEnd, DropFilesOfEitherFormAndNameStartTheShow) {
   struct Case {
     const char* name;
@@ -195,8 +257,6 @@ TEST(DoorEndToEnd, UnusableDropFileIsOneLineOnStandardErrorAndStatus2WithNothing
       {"DOOR32.SYS", testing::with_line(door32, 2, "9"),
        " line 2: handle 9 is not an open socket, and standard input is no connection",
        DoorLaunch::inherited_socket},
-      {"DOOR32.SYS", testing::with_line(door32, 10, "0"),
-       " line 10: an ASCII caller: the show is sent to ANSI terminals only"},
       {"CALLINFO.BBS", door32, ": not a drop file's name: DOOR32.SYS or DOOR.SYS, in any case"},
   };
   for (const Case& c : cases) {

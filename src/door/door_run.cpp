@@ -21,6 +21,7 @@
 #include "terminal/host_terminal.h"
 #include "terminal/output_port.h"
 #include "terminal/signals.h"
+#include "terminal/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -37,9 +38,10 @@ bool connection_on_standard_input(const DoorRequest& request) {
          (isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
-[[noreturn]] void play(TextConsole& console) {
+[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile) {
+  console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
-  play_show(console, pacer);
+  play_timeline(console, pacer);
   end_door_show(console);
 }
 
@@ -51,7 +53,7 @@ bool connection_on_standard_input(const DoorRequest& request) {
   host.record.user = file.user;
   telnet_take_over_negotiated(host, fd, key_wait_seconds, profile);
   TextConsole console{host};
-  play(console);
+  play(console, profile);
 }
 
 // How a call on standard input and output ended, as its log line says it.
@@ -95,7 +97,7 @@ std::string terminal_call_ending(const HostTerminal& host) {
     fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
                        "the terminal's keyboard could not be switched to raw input");
   }
-  play(console);
+  play(console, profile);
 }
 
 }  // namespace
@@ -104,15 +106,12 @@ int run_door(const DoorRequest& request) {
   const DropFileRead read = read_drop_file(request.drop_file);
   if (!read.file) return refuse(request, read.error);
   const DropFile& file = *read.file;
-  const std::optional<TerminalProfile> profile = door_profile(file.emulation, request.charset);
-  if (!profile) {
-    return refuse(request, {emulation_line(file.kind),
-                            "an ASCII caller: the show is sent to ANSI terminals only"});
-  }
+  const TerminalProfile profile =
+      door_profile(file.emulation, request.charset, request.terminal_type);
   const int key_wait_seconds =
       door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
   if (file.socket_handle && is_socket(*file.socket_handle)) {
-    play_on_socket(file, *file.socket_handle, key_wait_seconds, *profile);
+    play_on_socket(file, *file.socket_handle, key_wait_seconds, profile);
   }
   // Some BBSes name the call's socket while they hand the caller over on a pty or pipes: a
   // handle not inherited, with a connection on standard input, is that.
@@ -121,7 +120,7 @@ int run_door(const DoorRequest& request) {
                             "handle " + std::to_string(*file.socket_handle) +
                                 " is not an open socket, and standard input is no connection"});
   }
-  play_on_standard_streams(request, file, key_wait_seconds, *profile);
+  play_on_standard_streams(request, file, key_wait_seconds, profile);
 }
 
 }  // namespace bbs

@@ -14,6 +14,7 @@ struct DoorRequest {
   std::string drop_file;            // --door FILE
   std::optional<int> idle_seconds;  // --idle
   std::optional<CharacterSet> charset;
+  std::optional<std::string> terminal_type;  // --terminal
   bool input_closed = false;  // the program was started with standard input or output closed
   bool output_closed = false;
 };
@@ -22,8 +23,8 @@ struct DoorRequest {
 inline constexpr int kDoorRefused = 2;
 
 // Plays the show as a door and ends the program. Returns only when the door cannot start (a
-// drop file missing or unusable, a socket handle that is no open socket, an emulation the show
-// has no form for), after one line on standard error that names the file and the line: the
+// drop file missing or unusable, a socket handle that is no open socket with no connection on
+// standard input), after one line on standard error that names the file and the line: the
 // status to end with, kDoorRefused. Nothing has been sent to the caller then.
 int run_door(const DoorRequest& request);
 

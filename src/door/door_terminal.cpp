@@ -5,14 +5,11 @@
 
 namespace bbs {
 
-std::optional<TerminalProfile> door_profile(DoorEmulation emulation,
-                                            std::optional<CharacterSet> charset) {
-  if (emulation == DoorEmulation::ascii) return std::nullopt;
-  TerminalProfile profile{.family = TerminalFamily::ansi_bbs,
-                          .characters = CharacterSet::cp437,
-                          .colours = ColourMode::ansi16};
-  if (charset) profile.characters = *charset;
-  return profile;
+TerminalProfile door_profile(DoorEmulation emulation, std::optional<CharacterSet> charset,
+                             const std::optional<std::string>& terminal_type) {
+  if (terminal_type) return profile_for_terminal_type(*terminal_type, charset);
+  return profile_for_terminal_type(emulation == DoorEmulation::ascii ? "dumb" : "ansi-bbs",
+                                   charset);
 }
 
 int door_key_wait_seconds(int idle_seconds, int minutes_left) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "door/drop_file.h"
 #include "terminal/terminal_profile.h"
@@ -11,10 +12,11 @@ namespace bbs {
 
 // The profile for a caller of `emulation`: ANSI, Avatar, RIP and MaxGfx callers get the BBS
 // family in code page 437 with the 16 colours (one byte a glyph, so a BBS that transcodes for
-// UTF-8 callers a read at a time never splits one); `charset` forces another character set.
-// None for ASCII: the show has no plain-text form to send such a caller.
-std::optional<TerminalProfile> door_profile(DoorEmulation emulation,
-                                            std::optional<CharacterSet> charset);
+// UTF-8 callers a read at a time never splits one), ASCII callers plain lines (the dumb
+// family). `terminal_type` (--terminal) chooses the family instead, as a telnet caller's type
+// would; `charset` forces the character set.
+TerminalProfile door_profile(DoorEmulation emulation, std::optional<CharacterSet> charset,
+                             const std::optional<std::string>& terminal_type = std::nullopt);
 
 // The limit of the prompt's and the report's key waits, in seconds: the smaller of
 // `idle_seconds` (0: none) and the caller's minutes left. With no time left it is one second,

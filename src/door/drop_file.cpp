@@ -243,10 +243,6 @@ DropFileRead read_drop_file(const std::string& path) {
   return parse_drop_file(*kind, text);
 }
 
-int emulation_line(DropFileKind kind) {
-  return kind == DropFileKind::door32_sys ? kDoor32Emulation : kDoorSysGraphics;
-}
-
 std::string drop_file_error_line(std::string_view path, const DropFileError& error) {
   std::string line(path);
   if (error.line > 0) line += " line " + std::to_string(error.line);

@@ -52,10 +52,9 @@ DropFileRead read_drop_file(const std::string& path);
 // The longest drop file read: a 52-line DOOR.SYS is well under 2 KiB.
 inline constexpr std::size_t kMaxDropFileBytes = 64 * 1024;
 
-// The lines of each form that name the socket's handle and the emulation, for what is found
-// wrong with them beyond the file.
+// The DOOR32.SYS line that names the socket's handle, for what is found wrong with the handle
+// beyond the file.
 inline constexpr int kDoor32SysHandleLine = 2;
-int emulation_line(DropFileKind kind);
 
 // The one line that says why the file at `path` cannot be used: "PATH line N: what".
 std::string drop_file_error_line(std::string_view path, const DropFileError& error);

@@ -45,12 +45,16 @@ void play_plain_show(TextConsole& console, Pacer& pacer) {
   print_line(console, kCreditLine2);
 }
 
-void intro_sequence(TextConsole& console, Pacer& pacer) {
+void play_timeline(TextConsole& console, Pacer& pacer) {
   if (console.plain_lines) {
     play_plain_show(console, pacer);
   } else {
     play_show(console, pacer);
   }
+}
+
+void intro_sequence(TextConsole& console, Pacer& pacer) {
+  play_timeline(console, pacer);
   end_program(console);
 }
 

@@ -41,6 +41,10 @@ void play_show(TextConsole& console, Pacer& pacer);
 // marquee's message once, the prompt with the answer as it is typed, the two credit lines.
 void play_plain_show(TextConsole& console, Pacer& pacer);
 
+// The timeline as the console's host takes it: play_plain_show where the console says so, else
+// play_show.
+void play_timeline(TextConsole& console, Pacer& pacer);
+
 // The whole show: the timeline (as plain lines where the console says so), then the normal end
 // of the program.
 [[noreturn]] void intro_sequence(TextConsole& console, Pacer& pacer);
