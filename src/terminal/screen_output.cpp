@@ -198,25 +198,35 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   // ignores the take-over's autowrap off would scroll. It keeps the erase's blank.
   const bool page_covers_corner = rows == shown.rows && columns == shown.columns;
   const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
-  for (int row = 1; row <= rows; ++row) {
+  // With the changes known, only the spans they name are looked at; else every row, a row left
+  // as it was passed over whole.
+  const PageChanges* changes = full ? nullptr : request.changes;
+  const int first_row = changes != nullptr ? std::max(1, changes->first_row - above) : 1;
+  const int last_row = changes != nullptr ? std::min(rows, changes->last_row - above) : rows;
+  for (int row = first_row; row <= last_row; ++row) {
     const int at = row + above;
-    // Most updates change one row: the rows left as they were are passed over whole.
-    if (!full && std::memcmp(&shown.page.at(at, 1), &page.at(at, 1),
-                             static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) {
+    const int last = page_covers_corner && row == rows ? columns - 1 : columns;
+    int column = 1;
+    int end = last;
+    if (changes != nullptr) {
+      const ChangedSpan& span = changes->rows[static_cast<std::size_t>(at - 1)];
+      if (span.empty()) continue;
+      column = span.first;
+      end = std::min<int>(span.last, last);
+    } else if (!full && std::memcmp(&shown.page.at(at, 1), &page.at(at, 1),
+                                    static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) {
       continue;
     }
-    const int last = page_covers_corner && row == rows ? columns - 1 : columns;
     const Cell* cells = &page.at(at, 1);
     Cell* shown_cells = &shown.page.at(at, 1);
-    int column = 1;
-    while (column <= last) {
+    while (column <= end) {
       if (!full && shown_cells[column - 1] == cells[column - 1]) {
         ++column;
         continue;
       }
       reach_cell(shown, page, row, column, profile, out);
       write_cell(shown, row, column, cells[column - 1], profile, out);
-      column = write_run_in_pen(shown, cells, shown_cells, row, column + 1, last, full, glyphs,
+      column = write_run_in_pen(shown, cells, shown_cells, row, column + 1, end, full, glyphs,
                                 profile.family, out);
     }
     if (last < columns) shown.page.at(at, columns) = page.at(at, columns);
