@@ -57,6 +57,18 @@ void finish_sending(TextConsole& console, Sent sent) {
   if (sent == Sent::gone) end_terminal_gone(console);
 }
 
+// Stores `text` from the cursor on, all of it on the cursor's row, in the current attribute.
+void store_text(TextConsole& console, std::string_view text) {
+  Cell* cells = &console.memory.page.at(console.cursor_row, console.cursor_column);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    cells[i] = Cell{static_cast<std::uint8_t>(text[i]), console.attribute};
+  }
+  const int count = static_cast<int>(text.size());
+  mark_changed(console.changes, console.cursor_row, console.cursor_column,
+               console.cursor_column + count - 1);
+  console.cursor_column += count;
+}
+
 }  // namespace
 
 void clear_screen(TextConsole& console) {
@@ -117,7 +129,14 @@ void print_line(TextConsole& console, std::string_view text) {
   if (static_cast<int>(text.size()) > columns_left && console.cursor_column != 1) {
     new_line(console);
   }
-  for (char c : text) put_character(console, static_cast<std::uint8_t>(c));
+  // A row's worth at a time: as put_character would store them one by one.
+  while (!text.empty()) {
+    if (console.cursor_column > kColumns) new_line(console);
+    const std::size_t room = static_cast<std::size_t>(kColumns + 1 - console.cursor_column);
+    const std::string_view part = text.substr(0, room);
+    store_text(console, part);
+    text.remove_prefix(part.size());
+  }
   new_line(console);
 }
 
