@@ -47,7 +47,7 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
   const int row = page_row(shown, shown.cursor.row);
   const Cell& target = page.at(row, column);
   const std::size_t by_move =
-      cursor_move_size(shown.cursor, shown.cursor.row, column, profile.family) +
+      cursor_move_bytes(shown.cursor, shown.cursor.row, column, profile.family).size +
       pen_change_size(shown.pen, target, profile);
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
@@ -80,19 +80,16 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
   shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
 }
 
-// Whether `cell` goes out as its glyph's bytes alone: the pen holds its attribute in the glyph's
-// video, and G0 holds the glyph's set.
-bool in_pen(const TerminalShown& shown, const Cell& cell, const GlyphCode& glyph) {
-  return cell.attribute == shown.pen.attribute && glyph.reverse == shown.pen.reverse &&
-         glyph.line_drawing == shown.line_drawing;
-}
+// The shortest move to the right along a row: CUF with its count left out, ESC [ C.
+constexpr std::size_t kShortestMoveRight = 3;
 
 // Writes the cells from `column` of the terminal's `row` on, up to `last`, for as long as the
 // cursor stands there and each goes out as its glyph's bytes alone (the marquee's cells, once its
-// first is written): the bytes straight from the glyph table, no pen or set to consult. A gap of
-// unchanged cells such cells surround is written over where that costs no more than the cursor
-// move past it, as reach_cell would. `cells` and `shown_cells` are the row from column 1 on.
-// Returns the first column left to the general path.
+// first is written): the pen holds its attribute in its glyph's video and G0 its glyph's set, so
+// its bytes come straight from the glyph table. A gap of unchanged cells such cells surround is
+// written over where that costs no more than the cursor move past it, else moved over, as
+// reach_cell would. `cells` and `shown_cells` are the row from column 1 on. Returns the first
+// column left to the general path.
 int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int row,
                      int column, int last, bool full, const std::array<GlyphCode, 256>& glyphs,
                      TerminalFamily family, std::string& out) {
@@ -101,10 +98,16 @@ int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells,
       cursor.pending_wrap || cursor.row != row || cursor.column != column) {
     return column;
   }
+  // Held apart from `shown`, whose page the loop writes to, so they stay in registers.
+  const std::uint8_t attribute = shown.pen.attribute;
+  const bool reverse = shown.pen.reverse;
+  const bool line_drawing = shown.line_drawing;
   // From here on i is a column's index in the row, 0 for column 1.
   const auto changed = [&](int i) { return full || !(shown_cells[i] == cells[i]); };
   const auto goes_in_pen = [&](int i) {
-    return in_pen(shown, cells[i], glyphs[cells[i].character]);
+    const GlyphCode& glyph = glyphs[cells[i].character];
+    return cells[i].attribute == attribute && glyph.reverse == reverse &&
+           glyph.line_drawing == line_drawing;
   };
   const int end = last;  // the index past the last column
   int i = column - 1;
@@ -125,8 +128,19 @@ int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells,
         gap_in_pen = goes_in_pen(g);
         gap_bytes += glyphs[cells[g].character].size;
       }
-      const CursorPlace here{.known = true, .row = row, .column = i + 1};
-      if (!gap_in_pen || gap_bytes > cursor_move_size(here, row, next + 1, family)) break;
+      if (!gap_in_pen) break;
+      // No move right costs less than a bare CUF: a gap that costs no more is written over.
+      if (gap_bytes > kShortestMoveRight) {
+        const CursorPlace here{.known = true, .row = row, .column = i + 1};
+        const CursorMoveBytes move = cursor_move_bytes(here, row, next + 1, family);
+        if (move.size < gap_bytes) {
+          // Shorter than the gap's glyphs, so within the room they were given.
+          std::memcpy(to, move.bytes, move.size);
+          to += move.size;
+          i = next;
+          continue;
+        }
+      }
     } else if (!goes_in_pen(i)) {
       break;
     }
