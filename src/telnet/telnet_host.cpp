@@ -142,6 +142,8 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
                       std::optional<CharacterSet> charset) {
   host.input_fd = input_fd;
   host.output.port = open_output_port(output_fd);
+  host.output.bytes.reserve(kUpdateRoom);
+  host.update.reserve(kUpdateRoom);
   host.output.stall_limit = kStalledCallerLimit;
   if (host.gone) lose_output(host.output);
   host.idle.seconds = idle_seconds;
@@ -175,9 +177,9 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
 
 Sent TelnetHost::show(const ScreenRequest& request) {
   if (gone) return Sent::gone;
-  std::string bytes;
-  render_update(shown, request, profile, bytes);
-  return send_show_bytes(*this, bytes);
+  update.clear();
+  render_update(shown, request, profile, update);
+  return send_show_bytes(*this, update);
 }
 
 Sent TelnetHost::bell() {

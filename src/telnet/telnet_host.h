@@ -52,6 +52,7 @@ struct TelnetHost final : Host {
   TelnetProtocol protocol;
   TerminalProfile profile;  // chosen from the caller's terminal type
   TerminalShown shown;      // what the caller's terminal shows once the pending bytes are out
+  std::string update;       // the bytes of the update being sent, its room kept between updates
   KeyBuffer keys;           // the keystroke bytes the caller sent, with their arrival times
   IdleLimit idle;           // a key wait with no limit ends after it
   // Once the caller is gone, why: nothing more is written or read.

@@ -51,6 +51,8 @@ HostEvent terminate_by(int signal_number) {
 bool host_take_over(HostTerminal& host, int input_fd, int output_fd) {
   host.output_fd = output_fd;
   host.output.port = open_output_port(output_fd);
+  host.output.bytes.reserve(kUpdateRoom);
+  host.update.reserve(kUpdateRoom);
   host.output_is_terminal = isatty(output_fd) == 1;
   host.keyboard.fd = input_fd;
   host.keyboard.is_terminal = isatty(input_fd) == 1;
@@ -69,9 +71,9 @@ bool host_take_over(HostTerminal& host, int input_fd, int output_fd) {
 
 Sent HostTerminal::show(const ScreenRequest& request) {
   if (output.gone) return Sent::gone;
-  std::string bytes;
-  render_update(shown, request, profile, bytes);
-  queue_output(output, bytes, clock.now());
+  update.clear();
+  render_update(shown, request, profile, update);
+  queue_output(output, update, clock.now());
   return send_pending(*this);
 }
 
