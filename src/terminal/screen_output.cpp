@@ -117,38 +117,44 @@ int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells,
   out.resize(start + 4 * static_cast<std::size_t>(end - i));
   char* const first_byte = out.data() + start;
   char* to = first_byte;
-  while (i < end) {
-    if (!changed(i)) {
-      int next = i + 1;
-      while (next < end && !changed(next)) ++next;
-      if (next == end) break;
-      bool gap_in_pen = goes_in_pen(next);
-      std::size_t gap_bytes = 0;
-      for (int g = i; g < next && gap_in_pen; ++g) {
-        gap_in_pen = goes_in_pen(g);
-        gap_bytes += glyphs[cells[g].character].size;
-      }
-      if (!gap_in_pen) break;
-      // No move right costs less than a bare CUF: a gap that costs no more is written over.
-      if (gap_bytes > kShortestMoveRight) {
-        const CursorPlace here{.known = true, .row = row, .column = i + 1};
-        const CursorMoveBytes move = cursor_move_bytes(here, row, next + 1, family);
-        if (move.size < gap_bytes) {
-          // Shorter than the gap's glyphs, so within the room they were given.
-          std::memcpy(to, move.bytes, move.size);
-          to += move.size;
-          i = next;
-          continue;
-        }
-      }
-    } else if (!goes_in_pen(i)) {
-      break;
-    }
+  const auto put_glyph = [&](int i) {
     const GlyphCode& glyph = glyphs[cells[i].character];
     std::memcpy(to, glyph.bytes, 4);
     to += glyph.size;
-    shown_cells[i] = cells[i];
-    ++i;
+  };
+  while (i < end) {
+    // The run proper: changed cells in the pen.
+    while (i < end && changed(i) && goes_in_pen(i)) {
+      put_glyph(i);
+      shown_cells[i] = cells[i];
+      ++i;
+    }
+    if (i == end || changed(i)) break;
+    // A gap of unchanged cells from i on, up to the next changed cell.
+    int next = i + 1;
+    while (next < end && !changed(next)) ++next;
+    if (next == end) break;
+    bool gap_in_pen = goes_in_pen(next);
+    std::size_t gap_bytes = 0;
+    for (int g = i; g < next && gap_in_pen; ++g) {
+      gap_in_pen = goes_in_pen(g);
+      gap_bytes += glyphs[cells[g].character].size;
+    }
+    if (!gap_in_pen) break;
+    // No move right costs less than a bare CUF: a gap that costs no more is written over.
+    CursorMoveBytes move;
+    if (gap_bytes > kShortestMoveRight) {
+      move = cursor_move_bytes(CursorPlace{.known = true, .row = row, .column = i + 1}, row,
+                               next + 1, family);
+    }
+    if (move.size > 0 && move.size < gap_bytes) {
+      // Shorter than the gap's glyphs, so within the room they were given.
+      std::memcpy(to, move.bytes, move.size);
+      to += move.size;
+    } else {
+      for (int g = i; g < next; ++g) put_glyph(g);
+    }
+    i = next;
   }
   out.resize(start + static_cast<std::size_t>(to - first_byte));
   if (i + 1 > column) {
