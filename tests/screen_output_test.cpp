@@ -166,12 +166,26 @@ struct TerminalCase {
 
 class RandomUpdates : public ::testing::TestWithParam<TerminalCase> {};
 
+// The span of each row where `after` differs from `before`.
+PageChanges changes_between(const VideoBuffer& before, const VideoBuffer& after) {
+  PageChanges changes;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!(before.at(row, column) == after.at(row, column))) {
+        mark_changed(changes, row, column, column);
+      }
+    }
+  }
+  return changes;
+}
+
 // After every update of a long random sequence the terminal shows the page cell for cell, the
 // same as a full redraw would, with the cursor as requested; the output holds no stray control
 // byte, and without cursor work it costs no more than the lower bound of its changes. A BBS
 // terminal, which wraps and scrolls as soon as its last column is written unless autowrap is
 // off, is libvterm with autowrap off (the take-over's CSI ? 7 l): a glyph in the last column
-// leaves the cursor there, as on those terminals.
+// leaves the cursor there, as on those terminals. Told which cells changed, the renderer sends
+// the same bytes.
 TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
   const TerminalCase& c = GetParam();
   const bool cp437 = c.profile.characters == CharacterSet::cp437;
@@ -182,8 +196,10 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
   scribble(terminal);
   terminal.feed(take_over_sequence(c.profile.family));
   TerminalShown shown{.rows = c.rows, .columns = c.columns};
+  TerminalShown shown_told_changes = shown;
   for (int step = 0; step < 150; ++step) {
     SCOPED_TRACE("update " + std::to_string(step));
+    const VideoBuffer previous = page;
     if (step > 0) {
       for (int n = random.between(1, 3); n > 0; --n) change_page(page, random);
     }
@@ -192,6 +208,13 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
     std::string out;
     render_update(shown, request, c.profile, out);
     terminal.feed(as_received(out, c.profile));
+
+    const PageChanges changes = changes_between(previous, page);
+    ScreenRequest told_changes = request;
+    told_changes.changes = &changes;
+    std::string out_told_changes;
+    render_update(shown_told_changes, told_changes, c.profile, out_told_changes);
+    ASSERT_EQ(out_told_changes, out);
 
     ASSERT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(stray_byte_for(out, c.profile), "");

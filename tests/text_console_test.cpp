@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -247,6 +248,57 @@ TEST(ErrorReport, StandsOnRow2OfAClearedScreenAndKeepsTheCellsColours) {
   EXPECT_TRUE(terminal.cursor_visible());
   EXPECT_EQ(terminal.cursor_row(), 3);
   EXPECT_EQ(terminal.cursor_column(), 1);
+}
+
+// The console tells the host which cells it changed, and the renderer looks only at those: every
+// operation must mark all it writes. After each update of a long random run of them the host's
+// record of the terminal matches the page, and the bytes are those of a renderer comparing the
+// whole page.
+TEST(PageChanges, EveryOperationMarksWhatItWrites) {
+  std::mt19937 engine(23);
+  const auto below = [&engine](int n) { return static_cast<int>(engine() % n); };
+  HeadlessHost host;
+  TextConsole console = console_with_picture(host);
+  TerminalShown whole_page;
+  for (int step = 0; step < 3000; ++step) {
+    std::string text(static_cast<std::size_t>(below(3) == 0 ? below(170) : below(12)), ' ');
+    for (char& c : text) c = static_cast<char>('a' + below(26));
+    set_foreground(console, below(32));
+    const int last_row = console.label_line ? kScrollRows : kRows;
+    switch (below(7)) {
+      case 0:
+      case 1:
+        locate(console, 1 + below(last_row), 1 + below(kColumns));
+        print_line(console, text);
+        break;
+      case 2:
+        locate(console, 1 + below(last_row), 1 + below(kColumns));
+        write_plain(console, text);
+        break;
+      case 3:
+        for (char c : text) put_character(console, static_cast<std::uint8_t>(c));
+        break;
+      case 4:
+        new_line(console);
+        break;
+      case 5:
+        set_label_line(console, below(2) == 0);
+        break;
+      case 6:
+        if (below(8) == 0) clear_screen(console);
+        break;
+    }
+    if (console.cursor_row > last_row) locate(console, last_row, 1);
+    const std::size_t before = host.output.size();
+    present(console);
+    ASSERT_EQ(host.shown.page, console.memory.page) << "step " << step;
+    std::string expected;
+    ScreenRequest request{.page = &console.memory.page,
+                          .cursor_row = console.cursor_row,
+                          .cursor_column = console.cursor_column};
+    render_update(whole_page, request, host.profile, expected);
+    ASSERT_EQ(host.output.substr(before), expected) << "step " << step;
+  }
 }
 
 }  // namespace

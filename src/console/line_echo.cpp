@@ -39,7 +39,7 @@ void put_cell(TextConsole& console, const LineOnScreen& screen, std::size_t inde
   const CellPosition at = position_of(screen, index);
   const int row = screen.rows[at.row_index];
   if (row == 0) return;
-  console.page().at(row, at.column) = Cell{character, console.attribute};
+  set_cell(console, row, at.column, Cell{character, console.attribute});
 }
 
 }  // namespace

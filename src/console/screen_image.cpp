@@ -150,6 +150,7 @@ ImageRead read_memory_image(DisplayMemory& memory, std::string_view name,
 void load_memory_image(TextConsole& console, std::string_view name,
                        std::size_t destination_offset) {
   const ImageRead result = read_memory_image(console.memory, name, destination_offset);
+  mark_all_changed(console.changes);
   // One update for the whole load; on a failure it shows what was read before the report.
   present(console);
   if (result.error_number != 0) {

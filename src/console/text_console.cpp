@@ -13,8 +13,9 @@ namespace {
 
 void fill_row(TextConsole& console, int row, std::uint8_t character) {
   for (int column = 1; column <= kColumns; ++column) {
-    console.page().at(row, column) = Cell{character, console.attribute};
+    console.memory.page.at(row, column) = Cell{character, console.attribute};
   }
+  mark_changed(console.changes, row, 1, kColumns);
 }
 
 void draw_label_line(TextConsole& console) {
@@ -22,7 +23,7 @@ void draw_label_line(TextConsole& console) {
   for (int key = 1; key <= 10; ++key) {
     const std::string number = std::to_string(key);
     for (std::size_t i = 0; i < number.size(); ++i) {
-      console.page().at(kRows, (key - 1) * 8 + 1 + static_cast<int>(i)).character =
+      console.memory.page.at(kRows, (key - 1) * 8 + 1 + static_cast<int>(i)).character =
           static_cast<std::uint8_t>(number[i]);
     }
   }
@@ -35,8 +36,12 @@ void form_attribute(TextConsole& console) {
 }
 
 ScreenRequest request_of(const TextConsole& console) {
-  return ScreenRequest{&console.page(), console.cursor_row, console.cursor_column,
-                       console.cursor_visible, console.cursor_shape};
+  return ScreenRequest{.page = &console.page(),
+                       .cursor_row = console.cursor_row,
+                       .cursor_column = console.cursor_column,
+                       .cursor_visible = console.cursor_visible,
+                       .cursor_shape = console.cursor_shape,
+                       .changes = &console.changes};
 }
 
 // Waits until the host has taken all it was sent, looking after it each time it needs that
@@ -50,6 +55,18 @@ void finish_sending(TextConsole& console, Sent sent) {
     sent = console.host.show(request_of(console));
   }
   if (sent == Sent::gone) end_terminal_gone(console);
+}
+
+// Stores `text` from the cursor on, all of it on the cursor's row, in the current attribute.
+void store_text(TextConsole& console, std::string_view text) {
+  Cell* cells = &console.memory.page.at(console.cursor_row, console.cursor_column);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    cells[i] = Cell{static_cast<std::uint8_t>(text[i]), console.attribute};
+  }
+  const int count = static_cast<int>(text.size());
+  mark_changed(console.changes, console.cursor_row, console.cursor_column,
+               console.cursor_column + count - 1);
+  console.cursor_column += count;
 }
 
 }  // namespace
@@ -87,17 +104,23 @@ void new_line(TextConsole& console) {
   if (console.cursor_row < kScrollRows) {
     ++console.cursor_row;
   } else {
-    auto& cells = console.page().cells;
+    auto& cells = console.memory.page.cells;
     std::copy(cells.begin() + kColumns, cells.begin() + kScrollRows * kColumns, cells.begin());
+    for (int row = 1; row < kScrollRows; ++row) mark_changed(console.changes, row, 1, kColumns);
     fill_row(console, kScrollRows, ' ');
     console.cursor_row = kScrollRows;
   }
   console.cursor_column = 1;
 }
 
+void set_cell(TextConsole& console, int row, int column, Cell cell) {
+  console.memory.page.at(row, column) = cell;
+  mark_changed(console.changes, row, column, column);
+}
+
 void put_character(TextConsole& console, std::uint8_t character) {
   if (console.cursor_column > kColumns) new_line(console);
-  console.page().at(console.cursor_row, console.cursor_column) = Cell{character, console.attribute};
+  set_cell(console, console.cursor_row, console.cursor_column, Cell{character, console.attribute});
   ++console.cursor_column;
 }
 
@@ -106,15 +129,24 @@ void print_line(TextConsole& console, std::string_view text) {
   if (static_cast<int>(text.size()) > columns_left && console.cursor_column != 1) {
     new_line(console);
   }
-  for (char c : text) put_character(console, static_cast<std::uint8_t>(c));
+  // A row's worth at a time: as put_character would store them one by one.
+  while (!text.empty()) {
+    if (console.cursor_column > kColumns) new_line(console);
+    const std::size_t room = static_cast<std::size_t>(kColumns + 1 - console.cursor_column);
+    const std::string_view part = text.substr(0, room);
+    store_text(console, part);
+    text.remove_prefix(part.size());
+  }
   new_line(console);
 }
 
 void write_plain(TextConsole& console, std::string_view text) {
   for (char c : text) {
     if (console.cursor_column > kColumns) new_line(console);
-    console.page().at(console.cursor_row, console.cursor_column).character =
-        static_cast<std::uint8_t>(c);
+    const int row = console.cursor_row;
+    const int column = console.cursor_column;
+    set_cell(console, row, column,
+             Cell{static_cast<std::uint8_t>(c), console.memory.page.at(row, column).attribute});
     ++console.cursor_column;
   }
 }
@@ -130,6 +162,7 @@ void set_label_line(TextConsole& console, bool on) {
 
 void present(TextConsole& console) {
   finish_sending(console, console.host.show(request_of(console)));
+  console.changes = PageChanges{};
 }
 
 void service_host(TextConsole& console) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "page/page_changes.h"
 #include "page/screen_request.h"
 #include "page/video_buffer.h"
 #include "terminal/host.h"
@@ -15,6 +16,7 @@ struct TextConsole {
   explicit TextConsole(Host& shown_on) : host(shown_on) {}
 
   DisplayMemory memory;   // memory.page is what the screen shows
+  PageChanges changes;    // the cells changed since the host was last shown the page
   int cursor_row = 1;     // 1 to 25
   int cursor_column = 1;  // 1 to 81: 81 is just past the last column, after writing column 80
   int foreground = 7;     // 0 to 31; 16 and above blink
@@ -26,9 +28,17 @@ struct TextConsole {
   bool plain_lines = false;  // the host prints plain lines of text: the show is played as lines
   Host& host;                // shows the page and gives the keys
 
-  VideoBuffer& page() { return memory.page; }
+  // The page to change by hand: all of it counts as changed at the next update. The console's
+  // own operations write `memory.page` and mark only the cells they change (`set_cell`).
+  VideoBuffer& page() {
+    mark_all_changed(changes);
+    return memory.page;
+  }
   const VideoBuffer& page() const { return memory.page; }
 };
+
+// Stores `cell` at (row, column) and counts it as changed.
+void set_cell(TextConsole& console, int row, int column, Cell cell);
 
 void clear_screen(TextConsole& console);
 void set_foreground(TextConsole& console, int foreground);

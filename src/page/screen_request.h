@@ -1,7 +1,8 @@
 // What the console asks a host to show: the page, and the cursor with its place, visibility and
-// shape.
+// shape, and which cells have changed.
 #pragma once
 
+#include "page/page_changes.h"
 #include "page/video_buffer.h"
 
 namespace bbs {
@@ -14,6 +15,9 @@ struct ScreenRequest {
   int cursor_column = 1;  // 1 to 81; 81 is shown at column 80
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::underline;
+  // The cells changed since the host was last shown the page: the others are as it was then.
+  // None: any cell may have changed.
+  const PageChanges* changes = nullptr;
 };
 
 }  // namespace bbs

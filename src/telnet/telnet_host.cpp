@@ -123,6 +123,8 @@ std::string how_it_ended(const TelnetHost& host) {
 void start_call(TelnetHost& host, int input_fd, int output_fd, int idle_seconds) {
   host.input_fd = input_fd;
   host.output.port = open_output_port(output_fd);
+  host.output.bytes.reserve(kUpdateRoom);
+  host.update.reserve(kUpdateRoom);
   host.output.stall_limit = kStalledCallerLimit;
   if (host.gone) lose_output(host.output);
   host.idle.seconds = idle_seconds;
@@ -194,9 +196,9 @@ void telnet_take_over_negotiated(TelnetHost& host, int fd, int idle_seconds,
 
 Sent TelnetHost::show(const ScreenRequest& request) {
   if (gone) return Sent::gone;
-  std::string bytes;
-  render_update(shown, request, profile, bytes);
-  return send_show_bytes(*this, bytes);
+  update.clear();
+  render_update(shown, request, profile, update);
+  return send_show_bytes(*this, update);
 }
 
 Sent TelnetHost::bell() {

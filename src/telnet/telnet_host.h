@@ -54,6 +54,7 @@ struct TelnetHost final : Host {
   // Set before the take-over (--terminal): the profile chosen as if the caller had reported it.
   std::optional<std::string> forced_terminal_type;
   TerminalShown shown;  // what the caller's terminal shows once the pending bytes are out
+  std::string update;   // the bytes of the update being sent, its room kept between updates
   KeyBuffer keys;       // the keystroke bytes the caller sent, with their arrival times
   IdleLimit idle;       // a key wait with no limit ends after it
   // Once the caller is gone, why: nothing more is written or read.

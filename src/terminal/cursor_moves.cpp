@@ -16,8 +16,11 @@ namespace bbs {
 namespace {
 
 int digits(int n) {
-  int count = 1;
-  for (; n >= 10; n /= 10) ++count;
+  if (n < 10) return 1;
+  if (n < 100) return 2;
+  if (n < 1000) return 3;
+  int count = 4;
+  for (n /= 10000; n > 0; n /= 10) ++count;
   return count;
 }
 
@@ -164,23 +167,23 @@ bool stands_at(const CursorPlace& from, int row, int column) {
 
 }  // namespace
 
-CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
-                               TerminalFamily family) {
-  const CursorPlace there{.known = true, .row = row, .column = column};
-  if (stands_at(from, row, column)) return there;
+CursorMoveBytes cursor_move_bytes(const CursorPlace& from, int row, int column,
+                                  TerminalFamily family) {
+  CursorMoveBytes move;
+  if (stands_at(from, row, column)) return move;
   // Not after the last column: there only CUP is sure of where it lands.
-  const Move move = from.known && !from.pending_wrap ? shortest_move(from, row, column, family)
-                                                     : absolute_move(row, column);
-  char bytes[32];
-  const char* end = put_move(bytes, move, row, column, row - from.row);
-  out.append(bytes, static_cast<std::size_t>(end - bytes));
-  return there;
+  const Move chosen = from.known && !from.pending_wrap ? shortest_move(from, row, column, family)
+                                                       : absolute_move(row, column);
+  const char* end = put_move(move.bytes, chosen, row, column, row - from.row);
+  move.size = static_cast<std::size_t>(end - move.bytes);
+  return move;
 }
 
-std::size_t cursor_move_size(const CursorPlace& from, int row, int column, TerminalFamily family) {
-  if (stands_at(from, row, column)) return 0;
-  if (!from.known || from.pending_wrap) return static_cast<std::size_t>(cup_size(row, column));
-  return static_cast<std::size_t>(shortest_move(from, row, column, family).size);
+CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
+                               TerminalFamily family) {
+  const CursorMoveBytes move = cursor_move_bytes(from, row, column, family);
+  out.append(move.bytes, move.size);
+  return CursorPlace{.known = true, .row = row, .column = column};
 }
 
 CursorPlace cursor_after_glyph(const CursorPlace& at, int columns) {

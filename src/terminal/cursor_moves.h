@@ -29,9 +29,14 @@ struct CursorPlace {
 CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
                                TerminalFamily family = TerminalFamily::xterm);
 
-// How many bytes append_cursor_move would append, counted without writing them.
-std::size_t cursor_move_size(const CursorPlace& from, int row, int column,
-                             TerminalFamily family = TerminalFamily::xterm);
+// The bytes append_cursor_move appends, in a fixed buffer: a move is never longer than its CUP,
+// at most 24 bytes.
+struct CursorMoveBytes {
+  char bytes[24];
+  std::size_t size = 0;
+};
+CursorMoveBytes cursor_move_bytes(const CursorPlace& from, int row, int column,
+                                  TerminalFamily family = TerminalFamily::xterm);
 
 // Where the cursor stands after a glyph is written from `at` on a terminal `columns` wide: the
 // next column, or after the last column `pending_wrap`, to be placed by CUP.

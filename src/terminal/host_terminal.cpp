@@ -58,6 +58,8 @@ bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
                     std::optional<TerminalProfile> profile) {
   host.output_fd = output_fd;
   host.output.port = open_output_port(output_fd);
+  host.output.bytes.reserve(kUpdateRoom);
+  host.update.reserve(kUpdateRoom);
   host.output_is_terminal = isatty(output_fd) == 1;
   host.keyboard.fd = input_fd;
   host.keyboard.is_terminal = isatty(input_fd) == 1;
@@ -88,9 +90,9 @@ TerminalProfile local_terminal_profile(const char* terminal_type, const char* co
 
 Sent HostTerminal::show(const ScreenRequest& request) {
   if (output.gone) return Sent::gone;
-  std::string bytes;
-  render_update(shown, request, profile, bytes);
-  queue_output(output, bytes, clock.now());
+  update.clear();
+  render_update(shown, request, profile, update);
+  queue_output(output, update, clock.now());
   return send_pending(*this);
 }
 

@@ -34,6 +34,7 @@ struct HostTerminal final : Host {
   std::optional<std::string> forced_terminal_type;
   std::optional<CharacterSet> forced_charset;
   TerminalShown shown;      // what the terminal shows once the pending bytes are out
+  std::string update;       // the bytes of the update being sent, its room kept between updates
   Keyboard keyboard;        // standard input
   KeyBuffer keys;           // what it has been given, decoded when the prompt asks
   TtyModes keyboard_modes;  // the keyboard's modes as we found them

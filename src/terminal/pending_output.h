@@ -20,6 +20,10 @@ namespace bbs {
 // viewer's own sends then block in the kernel's buffers. A whole show is about 26 KB.
 inline constexpr std::size_t kPendingOutputBound = 64 * 1024;
 
+// The room a host reserves once for an update's bytes, and for its queue: more than the largest
+// update, the first page in true colour (about 15 KB), so that no update allocates.
+inline constexpr std::size_t kUpdateRoom = 32 * 1024;
+
 // How long the bytes that give a host back may take to go out. A viewer that does not take them
 // in this time is left as it is (a terminal's keyboard modes are restored all the same).
 inline constexpr Nanoseconds kGiveBackBound{200'000'000};

@@ -47,7 +47,7 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
   const int row = page_row(shown, shown.cursor.row);
   const Cell& target = page.at(row, column);
   const std::size_t by_move =
-      cursor_move_size(shown.cursor, shown.cursor.row, column, profile.family) +
+      cursor_move_bytes(shown.cursor, shown.cursor.row, column, profile.family).size +
       pen_change_size(shown.pen, target, profile);
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
@@ -80,19 +80,16 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
   shown.cursor = append_cursor_move(out, shown.cursor, row, column, profile.family);
 }
 
-// Whether `cell` goes out as its glyph's bytes alone: the pen holds its attribute in the glyph's
-// video, and G0 holds the glyph's set.
-bool in_pen(const TerminalShown& shown, const Cell& cell, const GlyphCode& glyph) {
-  return cell.attribute == shown.pen.attribute && glyph.reverse == shown.pen.reverse &&
-         glyph.line_drawing == shown.line_drawing;
-}
+// The shortest move to the right along a row: CUF with its count left out, ESC [ C.
+constexpr std::size_t kShortestMoveRight = 3;
 
 // Writes the cells from `column` of the terminal's `row` on, up to `last`, for as long as the
 // cursor stands there and each goes out as its glyph's bytes alone (the marquee's cells, once its
-// first is written): the bytes straight from the glyph table, no pen or set to consult. A gap of
-// unchanged cells such cells surround is written over where that costs no more than the cursor
-// move past it, as reach_cell would. `cells` and `shown_cells` are the row from column 1 on.
-// Returns the first column left to the general path.
+// first is written): the pen holds its attribute in its glyph's video and G0 its glyph's set, so
+// its bytes come straight from the glyph table. A gap of unchanged cells such cells surround is
+// written over where that costs no more than the cursor move past it, else moved over, as
+// reach_cell would. `cells` and `shown_cells` are the row from column 1 on. Returns the first
+// column left to the general path.
 int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int row,
                      int column, int last, bool full, const std::array<GlyphCode, 256>& glyphs,
                      TerminalFamily family, std::string& out) {
@@ -101,10 +98,16 @@ int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells,
       cursor.pending_wrap || cursor.row != row || cursor.column != column) {
     return column;
   }
+  // Held apart from `shown`, whose page the loop writes to, so they stay in registers.
+  const std::uint8_t attribute = shown.pen.attribute;
+  const bool reverse = shown.pen.reverse;
+  const bool line_drawing = shown.line_drawing;
   // From here on i is a column's index in the row, 0 for column 1.
   const auto changed = [&](int i) { return full || !(shown_cells[i] == cells[i]); };
   const auto goes_in_pen = [&](int i) {
-    return in_pen(shown, cells[i], glyphs[cells[i].character]);
+    const GlyphCode& glyph = glyphs[cells[i].character];
+    return cells[i].attribute == attribute && glyph.reverse == reverse &&
+           glyph.line_drawing == line_drawing;
   };
   const int end = last;  // the index past the last column
   int i = column - 1;
@@ -114,27 +117,44 @@ int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells,
   out.resize(start + 4 * static_cast<std::size_t>(end - i));
   char* const first_byte = out.data() + start;
   char* to = first_byte;
-  while (i < end) {
-    if (!changed(i)) {
-      int next = i + 1;
-      while (next < end && !changed(next)) ++next;
-      if (next == end) break;
-      bool gap_in_pen = goes_in_pen(next);
-      std::size_t gap_bytes = 0;
-      for (int g = i; g < next && gap_in_pen; ++g) {
-        gap_in_pen = goes_in_pen(g);
-        gap_bytes += glyphs[cells[g].character].size;
-      }
-      const CursorPlace here{.known = true, .row = row, .column = i + 1};
-      if (!gap_in_pen || gap_bytes > cursor_move_size(here, row, next + 1, family)) break;
-    } else if (!goes_in_pen(i)) {
-      break;
-    }
+  const auto put_glyph = [&](int i) {
     const GlyphCode& glyph = glyphs[cells[i].character];
     std::memcpy(to, glyph.bytes, 4);
     to += glyph.size;
-    shown_cells[i] = cells[i];
-    ++i;
+  };
+  while (i < end) {
+    // The run proper: changed cells in the pen.
+    while (i < end && changed(i) && goes_in_pen(i)) {
+      put_glyph(i);
+      shown_cells[i] = cells[i];
+      ++i;
+    }
+    if (i == end || changed(i)) break;
+    // A gap of unchanged cells from i on, up to the next changed cell.
+    int next = i + 1;
+    while (next < end && !changed(next)) ++next;
+    if (next == end) break;
+    bool gap_in_pen = goes_in_pen(next);
+    std::size_t gap_bytes = 0;
+    for (int g = i; g < next && gap_in_pen; ++g) {
+      gap_in_pen = goes_in_pen(g);
+      gap_bytes += glyphs[cells[g].character].size;
+    }
+    if (!gap_in_pen) break;
+    // No move right costs less than a bare CUF: a gap that costs no more is written over.
+    CursorMoveBytes move;
+    if (gap_bytes > kShortestMoveRight) {
+      move = cursor_move_bytes(CursorPlace{.known = true, .row = row, .column = i + 1}, row,
+                               next + 1, family);
+    }
+    if (move.size > 0 && move.size < gap_bytes) {
+      // Shorter than the gap's glyphs, so within the room they were given.
+      std::memcpy(to, move.bytes, move.size);
+      to += move.size;
+    } else {
+      for (int g = i; g < next; ++g) put_glyph(g);
+    }
+    i = next;
   }
   out.resize(start + static_cast<std::size_t>(to - first_byte));
   if (i + 1 > column) {
@@ -211,25 +231,35 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   // ignores the take-over's autowrap off would scroll. It keeps the erase's blank.
   const bool page_covers_corner = rows == shown.rows && columns == shown.columns;
   const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
-  for (int row = 1; row <= rows; ++row) {
+  // With the changes known, only the spans they name are looked at; else every row, a row left
+  // as it was passed over whole.
+  const PageChanges* changes = full ? nullptr : request.changes;
+  const int first_row = changes != nullptr ? std::max(1, changes->first_row - above) : 1;
+  const int last_row = changes != nullptr ? std::min(rows, changes->last_row - above) : rows;
+  for (int row = first_row; row <= last_row; ++row) {
     const int at = row + above;
-    // Most updates change one row: the rows left as they were are passed over whole.
-    if (!full && std::memcmp(&shown.page.at(at, 1), &page.at(at, 1),
-                             static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) {
+    const int last = page_covers_corner && row == rows ? columns - 1 : columns;
+    int column = 1;
+    int end = last;
+    if (changes != nullptr) {
+      const ChangedSpan& span = changes->rows[static_cast<std::size_t>(at - 1)];
+      if (span.empty()) continue;
+      column = span.first;
+      end = std::min<int>(span.last, last);
+    } else if (!full && std::memcmp(&shown.page.at(at, 1), &page.at(at, 1),
+                                    static_cast<std::size_t>(columns) * sizeof(Cell)) == 0) {
       continue;
     }
-    const int last = page_covers_corner && row == rows ? columns - 1 : columns;
     const Cell* cells = &page.at(at, 1);
     Cell* shown_cells = &shown.page.at(at, 1);
-    int column = 1;
-    while (column <= last) {
+    while (column <= end) {
       if (!full && shown_cells[column - 1] == cells[column - 1]) {
         ++column;
         continue;
       }
       reach_cell(shown, page, row, column, profile, out);
       write_cell(shown, row, column, cells[column - 1], profile, out);
-      column = write_run_in_pen(shown, cells, shown_cells, row, column + 1, last, full, glyphs,
+      column = write_run_in_pen(shown, cells, shown_cells, row, column + 1, end, full, glyphs,
                                 profile.family, out);
     }
     if (last < columns) shown.page.at(at, columns) = page.at(at, columns);
