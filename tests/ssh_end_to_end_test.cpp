@@ -3,9 +3,9 @@
 // pseudo-terminal.
 #include <signal.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ bool show_ends(pid_t show, std::chrono::milliseconds timeout = testing::kGenerou
 TEST(SshEndToEnd, CallerWithATerminalSeesThePictureCellForCellThenTheCredits) {
   SKIP_WITHOUT_SSHD();
   testing::ShowDirectory show;
-  SshServer server(show.path(), {});
+  SshServer server(show.path());
   testing::PtySession session = call(server, show);
   ASSERT_TRUE(session.wait_for(shows_picture)) << session.screen().text() << server.log();
   ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text();
@@ -70,7 +70,7 @@ TEST(SshEndToEnd, CallerWithATerminalSeesThePictureCellForCellThenTheCredits) {
 TEST(SshEndToEnd, NewWindowSizeRedrawsThePageAtIt) {
   SKIP_WITHOUT_SSHD();
   testing::ShowDirectory show;
-  SshServer server(show.path(), {});
+  SshServer server(show.path());
   testing::PtySession session = call(server, show);
   ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text() << server.log();
   // ssh passes the new size on; the window fills with what the terminal drew itself, which only
@@ -87,7 +87,7 @@ TEST(SshEndToEnd, NewWindowSizeRedrawsThePageAtIt) {
 TEST(SshEndToEnd, KilledClientEndsTheShow) {
   SKIP_WITHOUT_SSHD();
   testing::ShowDirectory show;
-  SshServer server(show.path(), {});
+  SshServer server(show.path());
   testing::PtySession session = call(server, show);
   ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text() << server.log();
   const std::optional<pid_t> pid = server.wait_for_show();
@@ -104,7 +104,7 @@ TEST(SshEndToEnd, KilledClientEndsTheShow) {
 TEST(SshEndToEnd, FrozenClientIsNoticedAndTheShowEnds) {
   SKIP_WITHOUT_SSHD();
   testing::ShowDirectory show;
-  SshServer server(show.path(), {});
+  SshServer server(show.path());
   testing::PtySession session = call(server, show);
   ASSERT_TRUE(session.wait_for(shows_marquee)) << session.screen().text() << server.log();
   const std::optional<pid_t> pid = server.wait_for_show();
@@ -120,7 +120,7 @@ TEST(SshEndToEnd, FrozenClientIsNoticedAndTheShowEnds) {
 TEST(SshEndToEnd, CallerWithoutATerminalGetsOneLineAndStatus1) {
   SKIP_WITHOUT_SSHD();
   testing::ShowDirectory show;
-  SshServer server(show.path(), {});
+  SshServer server(show.path());
   testing::PtyOptions options = testing::in_directory(show.path());
   options.command = server.caller_command(false);
   testing::PtySession session(options);
@@ -136,7 +136,7 @@ TEST(SshEndToEnd, CallerWithoutATerminalGetsOneLineAndStatus1) {
 TEST(SshEndToEnd, GuestMayForwardNoPort) {
   SKIP_WITHOUT_SSHD();
   testing::ShowDirectory show;
-  SshServer server(show.path(), {});
+  SshServer server(show.path());
   std::vector<std::string> command = server.caller_command(true);
   command.insert(command.begin() + 1, {"-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:9"});
   testing::PtyOptions options = testing::in_directory(show.path());
@@ -151,10 +151,8 @@ TEST(SshEndToEnd, GuestMayForwardNoPort) {
 
 TEST(SshEndToEnd, CallerWhoSitsAtThePromptIsEndedAfterTheIdleLimit) {
   SKIP_WITHOUT_SSHD();
-  const std::string probe = std::string(BBS_AD_BINARY) + " --idle 1 --version >/dev/null 2>&1";
-  if (std::system(probe.c_str()) != 0) {
-    GTEST_SKIP() << "bbs-ad does not take --idle in a terminal yet";
-  }
+  // The snippet's own limit, 300 s, made short.
+  ASSERT_EQ(testing::snippet_forced_arguments(), (std::vector<std::string>{"--idle", "300"}));
   testing::ShowDirectory show;
   SshServer server(show.path(), {"--idle", "2"});
   testing::PtySession session = call(server, show);

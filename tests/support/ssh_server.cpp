@@ -38,26 +38,44 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
   return text;
 }
 
+// The snippet's ForceCommand line, its words apart: the forced command and its arguments.
+std::vector<std::string> snippet_forced_command() {
+  std::istringstream snippet(read_file(kContribSsh / "bbs-ad.conf"));
+  for (std::string line; std::getline(snippet, line);) {
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword) || keyword != "ForceCommand") continue;
+    std::vector<std::string> command;
+    for (std::string word; words >> word;) command.push_back(word);
+    return command;
+  }
+  throw std::runtime_error("the snippet has no ForceCommand");
+}
+
 // The snippet's Match block for the guest, given to root and forcing `forced_command`.
 std::string guest_rules_for_root(const std::string& forced_command) {
   std::istringstream snippet(read_file(kContribSsh / "bbs-ad.conf"));
   std::string rules;
-  bool forced = false;
   for (std::string line; std::getline(snippet, line);) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
     if (line == "Match User bbs") line = "Match User root";
-    if (line.find("ForceCommand ") != std::string::npos && line.front() != '#') {
-      line = "\tForceCommand " + forced_command;
-      forced = true;
-    }
+    if (keyword == "ForceCommand") line = "\tForceCommand " + forced_command;
     rules += line + "\n";
   }
-  if (!forced || rules.find("Match User root") == std::string::npos) {
-    throw std::runtime_error("the snippet has no Match User bbs block with a ForceCommand");
+  if (rules.find("Match User root") == std::string::npos) {
+    throw std::runtime_error("the snippet has no Match User bbs block");
   }
   return rules;
 }
 
 }  // namespace
+
+std::vector<std::string> snippet_forced_arguments() {
+  const std::vector<std::string> command = snippet_forced_command();
+  return {command.begin() + 1, command.end()};
+}
 
 std::string ssh_unavailable() {
   if (!std::filesystem::exists(kSshd)) return "sshd is not installed (openssh-server)";

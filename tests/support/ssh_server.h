@@ -24,11 +24,15 @@ namespace bbs::testing {
 // whom sshd needs to log a caller in), or empty when it can.
 std::string ssh_unavailable();
 
+// The arguments the snippet's ForceCommand line gives the forced command (--idle 300).
+std::vector<std::string> snippet_forced_arguments();
+
 class SshServer {
  public:
-  // Serves the show from `show_directory`, the forced command given `arguments` (as the
-  // snippet's ForceCommand line gives it --idle 300).
-  SshServer(const std::filesystem::path& show_directory, std::vector<std::string> arguments);
+  // Serves the show from `show_directory`, the forced command given `arguments`: by default
+  // those the snippet gives it.
+  explicit SshServer(const std::filesystem::path& show_directory,
+                     std::vector<std::string> arguments = snippet_forced_arguments());
   ~SshServer();
   SshServer(const SshServer&) = delete;
   SshServer& operator=(const SshServer&) = delete;
