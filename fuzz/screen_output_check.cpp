@@ -208,10 +208,21 @@ std::string failure_on(std::span<const std::uint8_t> input, const TerminalProfil
         }
       }
     }
+    const std::size_t update_start = out.size();
+    TerminalShown told_changes = shown;
     render_update(shown, request, profile, out);
     terminals->feed(out);
     const std::string at = "update " + std::to_string(update) + " on a " + describe_size(shown) +
                            " terminal, " + describe_profile(profile);
+    // Told which cells differ from what the terminal shows, the renderer sends the same bytes.
+    const PageChanges changes = changes_between(told_changes.page, page);
+    ScreenRequest request_with_changes = request;
+    request_with_changes.changes = &changes;
+    std::string out_with_changes;
+    render_update(told_changes, request_with_changes, profile, out_with_changes);
+    if (out_with_changes != std::string_view(out).substr(update_start)) {
+      return at + ": told which cells changed, the renderer sent other bytes";
+    }
     if (std::string stray = testing::stray_byte_for(out, profile); !stray.empty()) {
       return at + ": " + stray;
     }

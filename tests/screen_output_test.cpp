@@ -166,19 +166,6 @@ struct TerminalCase {
 
 class RandomUpdates : public ::testing::TestWithParam<TerminalCase> {};
 
-// The span of each row where `after` differs from `before`.
-PageChanges changes_between(const VideoBuffer& before, const VideoBuffer& after) {
-  PageChanges changes;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!(before.at(row, column) == after.at(row, column))) {
-        mark_changed(changes, row, column, column);
-      }
-    }
-  }
-  return changes;
-}
-
 // After every update of a long random sequence the terminal shows the page cell for cell, the
 // same as a full redraw would, with the cursor as requested; the output holds no stray control
 // byte, and without cursor work it costs no more than the lower bound of its changes. A BBS

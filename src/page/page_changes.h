@@ -37,4 +37,18 @@ inline void mark_all_changed(PageChanges& changes) {
   changes.last_row = kRows;
 }
 
+// The exact spans that take `before` to `after`, cell by cell (for the checks that compare the
+// renderer told them with the renderer comparing everything).
+inline PageChanges changes_between(const VideoBuffer& before, const VideoBuffer& after) {
+  PageChanges changes;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!(before.at(row, column) == after.at(row, column))) {
+        mark_changed(changes, row, column, column);
+      }
+    }
+  }
+  return changes;
+}
+
 }  // namespace bbs
