@@ -106,8 +106,7 @@ constexpr GlyphCode dec_code(std::uint8_t character) {
   if (sent >= 0x80) {
     const char set = kDecForms[(sent - 0x80) * 2];
     code.bytes[0] = kDecForms[(sent - 0x80) * 2 + 1];
-    code.line_drawing = set == 'G' || set == 'H';
-    code.reverse = set == 'R' || set == 'H';
+    code.video = video_of(set == 'G' || set == 'H', set == 'R' || set == 'H');
   }
   return code;
 }
@@ -173,7 +172,7 @@ std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters) {
 GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters) {
   const GlyphCode& code = glyph_codes(characters)[character];
   return GlyphSent{
-      .bytes = code.view(), .line_drawing = code.line_drawing, .reverse = code.reverse};
+      .bytes = code.view(), .line_drawing = code.line_drawing(), .reverse = code.reverse()};
 }
 
 std::optional<std::uint8_t> cp437_from_code_point(char32_t code_point) {

@@ -45,14 +45,24 @@ struct GlyphSent {
 // ASCII look-alike.
 GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters);
 
+// The set and video a glyph's bytes go in, as bits of GlyphCode::video.
+inline constexpr std::uint8_t kLineDrawingVideo = 1;
+inline constexpr std::uint8_t kReverseVideo = 2;
+constexpr std::uint8_t video_of(bool line_drawing, bool reverse) {
+  return static_cast<std::uint8_t>((line_drawing ? kLineDrawingVideo : 0) |
+                                   (reverse ? kReverseVideo : 0));
+}
+
 // The same as a flat table holds it: the bytes (at most three; the fourth is 0, so four can be
-// copied at once), how many there are, the set and the video.
+// copied at once), how many there are, and the set and video in one byte, so the renderer asks
+// whether a glyph goes in the terminal's pen with one comparison.
 struct GlyphCode {
   char bytes[4] = {};
   std::uint8_t size = 0;
-  bool line_drawing = false;
-  bool reverse = false;
+  std::uint8_t video = 0;
   constexpr std::string_view view() const { return std::string_view(bytes, size); }
+  constexpr bool line_drawing() const { return (video & kLineDrawingVideo) != 0; }
+  constexpr bool reverse() const { return (video & kReverseVideo) != 0; }
 };
 
 // The 256 glyphs of a character set, indexed by the character byte.

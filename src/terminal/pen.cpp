@@ -10,8 +10,9 @@
 #include "terminal/pen.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
-#include <utility>
+#include <string_view>
 
 #include "page/video_buffer.h"
 #include "terminal/palette.h"
@@ -20,67 +21,87 @@
 namespace bbs {
 namespace {
 
-void append_number(std::string& out, int n) {
-  out += std::to_string(n);
-}
+// The parameters of one SGR sequence, built in a fixed buffer: the longest, a reset with blink,
+// reverse video and two true colours, takes 39 bytes.
+class Parameters {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(bytes_, size_); }
+  void add(std::string_view text) {
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void add(char c) { bytes_[size_++] = c; }
+  void add_number(int n) {
+    char reversed[12];
+    int count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    while (count > 0) bytes_[size_++] = reversed[--count];
+  }
+  // A ';' before the next parameter, unless it is the first.
+  void separate() {
+    if (size_ > 0) add(';');
+  }
 
-// Appends the SGR parameters that set colour `colour` (0-15) as foreground or background.
-void append_colour(std::string& out, int colour, bool foreground, ColourMode mode) {
+ private:
+  char bytes_[64];
+  std::size_t size_ = 0;
+};
+
+// Adds the SGR parameters that set colour `colour` (0-15) as foreground or background.
+void add_colour(Parameters& out, int colour, bool foreground, ColourMode mode) {
   switch (mode) {
     case ColourMode::ansi16:
-      append_number(out, (foreground ? 30 : 40) + (colour < 8 ? 0 : 60) + kSgrColourOf[colour & 7]);
+      out.add_number((foreground ? 30 : 40) + (colour < 8 ? 0 : 60) + kSgrColourOf[colour & 7]);
       break;
     case ColourMode::palette256:
-      out += foreground ? "38;5;" : "48;5;";
-      append_number(out, kNearest256[colour]);
+      out.add(foreground ? "38;5;" : "48;5;");
+      out.add_number(kNearest256[colour]);
       break;
     case ColourMode::truecolor: {
       const Rgb& c = kTextModePalette[colour];
-      out += foreground ? "38;2;" : "48;2;";
-      append_number(out, c.red);
-      out += ';';
-      append_number(out, c.green);
-      out += ';';
-      append_number(out, c.blue);
+      out.add(foreground ? "38;2;" : "48;2;");
+      out.add_number(c.red);
+      out.add(';');
+      out.add_number(c.green);
+      out.add(';');
+      out.add_number(c.blue);
       break;
     }
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The SGR parameters that bring the pen from `from` to `attribute` (in reverse video when
 // `reverse`) by changing only what differs. A pen just reset has blink and reverse off and the
 // terminal's default colours, so both colours are sent.
-std::string changed_parts(const Pen& from, std::uint8_t attribute, bool reverse, ColourMode mode) {
-  std::string params;
-  auto separate = [&params] {
-    if (!params.empty()) params += ';';
-  };
+Parameters changed_parts(const Pen& from, std::uint8_t attribute, bool reverse, ColourMode mode) {
+  Parameters params;
   if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
-    params += blinks(attribute) ? "5" : "25";
+    params.add(blinks(attribute) ? "5" : "25");
   }
   if (from.reset ? reverse : reverse != from.reverse) {
-    separate();
-    params += reverse ? "7" : "27";
+    params.separate();
+    params.add(reverse ? "7" : "27");
   }
   if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
-    separate();
-    append_colour(params, foreground_of(attribute), true, mode);
+    params.separate();
+    add_colour(params, foreground_of(attribute), true, mode);
   }
   if (from.reset || background_of(attribute) != background_of(from.attribute)) {
-    separate();
-    append_colour(params, background_of(attribute), false, mode);
+    params.separate();
+    add_colour(params, background_of(attribute), false, mode);
   }
   return params;
 }
 
 // The same with brightness as bold: bold, blink and reverse video are only ever turned on, so a
 // change that needs one turned off has no parameters without a reset (none is returned).
-std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attribute,
-                                              bool reverse) {
+std::optional<Parameters> changed_parts_bold(const Pen& from, std::uint8_t attribute,
+                                             bool reverse) {
   const bool bright = foreground_of(attribute) >= 8;
   const bool was_bright = !from.reset && foreground_of(from.attribute) >= 8;
   const bool blink = blinks(attribute);
@@ -89,10 +110,10 @@ std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attr
   if ((was_bright && !bright) || (was_blinking && !blink) || (was_reverse && !reverse)) {
     return std::nullopt;
   }
-  std::string params;
+  Parameters params;
   auto add = [&params](int parameter) {
-    if (!params.empty()) params += ';';
-    append_number(params, parameter);
+    params.separate();
+    params.add_number(parameter);
   };
   if (bright && !was_bright) add(1);
   if (blink && !was_blinking) add(5);
@@ -106,8 +127,8 @@ std::optional<std::string> changed_parts_bold(const Pen& from, std::uint8_t attr
   return params;
 }
 
-std::optional<std::string> changed_parts_for(const Pen& from, std::uint8_t attribute, bool reverse,
-                                             const TerminalProfile& profile) {
+std::optional<Parameters> changed_parts_for(const Pen& from, std::uint8_t attribute, bool reverse,
+                                            const TerminalProfile& profile) {
   if (sends_bright_as_bold(profile)) return changed_parts_bold(from, attribute, reverse);
   return changed_parts(from, attribute, reverse, profile.colours);
 }
@@ -124,15 +145,14 @@ void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute
   if (pen_holds(from, attribute, reverse)) return;
   // A reset in front sets everything; it also wins where "25" (blink off) would go with a change
   // of both colours.
-  std::string params =
-      "0;" +
+  const Parameters from_reset =
       changed_parts_for(Pen{.known = true, .reset = true}, attribute, reverse, profile).value();
-  if (from.known) {
-    std::optional<std::string> delta = changed_parts_for(from, attribute, reverse, profile);
-    if (delta && delta->size() <= params.size()) params = std::move(*delta);
-  }
+  std::optional<Parameters> delta;
+  if (from.known) delta = changed_parts_for(from, attribute, reverse, profile);
+  const bool by_delta = delta && delta->size() <= 2 + from_reset.size();
   out += "\x1b[";
-  out += params;
+  if (!by_delta) out += "0;";
+  out += by_delta ? delta->view() : from_reset.view();
   out += 'm';
 }
 

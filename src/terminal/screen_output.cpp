@@ -100,14 +100,12 @@ int write_run_in_pen(TerminalShown& shown, const Cell* cells, Cell* shown_cells,
   }
   // Held apart from `shown`, whose page the loop writes to, so they stay in registers.
   const std::uint8_t attribute = shown.pen.attribute;
-  const bool reverse = shown.pen.reverse;
-  const bool line_drawing = shown.line_drawing;
+  const std::uint8_t video = video_of(shown.line_drawing, shown.pen.reverse);
   // From here on i is a column's index in the row, 0 for column 1.
   const auto changed = [&](int i) { return full || !(shown_cells[i] == cells[i]); };
   const auto goes_in_pen = [&](int i) {
     const GlyphCode& glyph = glyphs[cells[i].character];
-    return cells[i].attribute == attribute && glyph.reverse == reverse &&
-           glyph.line_drawing == line_drawing;
+    return cells[i].attribute == attribute && glyph.video == video;
   };
   const int end = last;  // the index past the last column
   int i = column - 1;
@@ -179,11 +177,11 @@ int page_rows_above(int rows, int columns, const VideoBuffer& page) {
 void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cell& cell,
                        const TerminalProfile& profile) {
   const GlyphCode& glyph = glyph_codes(profile.characters)[cell.character];
-  append_pen_change(out, pen, cell.attribute, profile, glyph.reverse);
-  pen = Pen{.known = true, .attribute = cell.attribute, .reverse = glyph.reverse};
-  if (glyph.line_drawing != line_drawing) {
-    out += glyph.line_drawing ? kLineDrawingSet : kAsciiSet;
-    line_drawing = glyph.line_drawing;
+  append_pen_change(out, pen, cell.attribute, profile, glyph.reverse());
+  pen = Pen{.known = true, .attribute = cell.attribute, .reverse = glyph.reverse()};
+  if (glyph.line_drawing() != line_drawing) {
+    out += glyph.line_drawing() ? kLineDrawingSet : kAsciiSet;
+    line_drawing = glyph.line_drawing();
   }
   out.append(glyph.bytes, glyph.size);
 }
