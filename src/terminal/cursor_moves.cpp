@@ -10,6 +10,7 @@
 // candidate's bytes to compare them cost more than the rest of the frame.
 #include "terminal/cursor_moves.h"
 
+#include "terminal/decimal.h"
 #include "terminal/terminal_families.h"
 
 namespace bbs {
@@ -107,17 +108,6 @@ Move shortest_move(const CursorPlace& from, int row, int column, TerminalFamily 
   return best;
 }
 
-char* put_number(char* to, int n) {
-  char reversed[12];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) *to++ = reversed[--count];
-  return to;
-}
-
 char* put_step(char* to, const Step& step) {
   switch (step.kind) {
     case Step::Kind::none:
@@ -128,7 +118,7 @@ char* put_step(char* to, const Step& step) {
     case Step::Kind::csi:
       *to++ = '\x1b';
       *to++ = '[';
-      if (step.count != 1) to = put_number(to, step.count);
+      if (step.count != 1) to = write_decimal(to, step.count);
       *to++ = step.final_byte;
       break;
   }
@@ -141,10 +131,10 @@ char* put_move(char* to, const Move& move, int row, int column, int rows_down) {
     case Way::absolute:
       *to++ = '\x1b';
       *to++ = '[';
-      if (row != 1) to = put_number(to, row);
+      if (row != 1) to = write_decimal(to, row);
       if (column != 1) {
         *to++ = ';';
-        to = put_number(to, column);
+        to = write_decimal(to, column);
       }
       *to++ = 'H';
       return to;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "page/video_buffer.h"
+#include "terminal/decimal.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_families.h"
 
@@ -34,13 +35,7 @@ class Parameters {
   }
   void add(char c) { bytes_[size_++] = c; }
   void add_number(int n) {
-    char reversed[12];
-    int count = 0;
-    do {
-      reversed[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    while (count > 0) bytes_[size_++] = reversed[--count];
+    size_ = static_cast<std::size_t>(write_decimal(bytes_ + size_, n) - bytes_);
   }
   // A ';' before the next parameter, unless it is the first.
   void separate() {
