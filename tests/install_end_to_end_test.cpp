@@ -228,13 +228,18 @@ TEST(InstallEndToEnd, DebPackageHoldsWhatTheInstallPutsInPlaceAndItsUnitsNameIts
   EXPECT_EQ(listed, expected);
   EXPECT_TRUE(listed.contains("./usr/bin/bbs-ad"));
 
+  // The program is one static executable: the package depends on no library, and the binary
+  // asks for no dynamic loader.
   const CommandResult depends = run_command({"dpkg-deb", "--field", package.string(), "Depends"});
-  EXPECT_NE(depends.output.find("libtelnet"), std::string::npos) << depends.output;
-  EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
-
-  // The unpacked package's service names its own program and picture folder.
+  EXPECT_EQ(depends.output, "\n") << "the package depends on a library";
   const fs::path root = dir.path() / "root";
   ASSERT_EQ(run_command({"dpkg-deb", "--extract", package.string(), root.string()}).status, 0);
+  const CommandResult headers =
+      run_command({"readelf", "--program-headers", "--wide", (root / "usr/bin/bbs-ad").string()});
+  ASSERT_EQ(headers.status, 0) << headers.errors;
+  EXPECT_EQ(headers.output.find("INTERP"), std::string::npos) << headers.output;
+
+  // The unpacked package's service names its own program and picture folder.
   const std::string service = read_file(root / "usr/lib/systemd/system/bbs-ad@.service");
   EXPECT_EQ(unit_setting(service, "ExecStart"), "/usr/bin/bbs-ad --telnet");
   EXPECT_EQ(unit_setting(service, "WorkingDirectory"), "/usr/share/bbs-ad");
