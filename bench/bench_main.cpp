@@ -12,8 +12,9 @@
 //
 // Each contender runs under the measuring wrapper (measured_run.cpp), which reports its own CPU,
 // wake-ups, peak memory and the time of its exec. Its output is read from the terminal's master
-// side, every read timestamped on the monotonic clock and fed to an emulated terminal that times
-// what shows. Enter is typed as soon as the picture is complete, well ahead of the prompt.
+// side by a thread that only reads, every read timestamped on the monotonic clock, and fed to an
+// emulated terminal that times what shows. Enter is typed as soon as the picture is complete, well
+// ahead of the prompt.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arrival.h"
@@ -98,6 +102,36 @@ const char* mode_name(ColourMode mode) {
   return "?";
 }
 
+// Reads of the terminal's master side, each with the time it was read, handed from the thread
+// that reads to the one that emulates.
+struct TimedRead {
+  Clock at{};
+  std::string bytes;
+};
+
+struct TimedReads {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<TimedRead> queue;
+  bool ended = false;  // the contender's side has closed (or the contender was killed)
+};
+
+void drain_master(int master, TimedReads& reads) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = read(master, buffer.data(), buffer.size());
+    const Clock at = monotonic_now();
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO: the contender's side is closed
+    const std::lock_guard lock(reads.mutex);
+    reads.queue.push_back(TimedRead{at, std::string(buffer.data(), static_cast<std::size_t>(n))});
+    reads.arrived.notify_one();
+  }
+  const std::lock_guard lock(reads.mutex);
+  reads.ended = true;
+  reads.arrived.notify_one();
+}
+
 [[noreturn]] void exec_child(int slave, const Contender& contender, const Options& options,
                              const std::filesystem::path& report_dir) {
   setsid();
@@ -145,26 +179,38 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
     exec_child(slave, contender, options, report_dir);
   }
   close(slave);
+  // The master side is drained by a thread of its own that only reads and timestamps, so that a
+  // read is timed when the bytes could be read, not after the emulation of the bytes before it:
+  // the pseudo-terminal hands a long update over a few KiB at a time, and the writer waits on
+  // each hand-over.
+  TimedReads reads;
+  std::thread reader([&] { drain_master(master, reads); });
   bool typed = false;
   bool timed_out = false;
-  std::vector<char> buffer(1 << 16);
   for (;;) {
+    std::vector<TimedRead> taken;
+    bool ended = false;
+    {
+      std::unique_lock lock(reads.mutex);
+      reads.arrived.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return !reads.queue.empty() || reads.ended; });
+      taken.swap(reads.queue);
+      ended = reads.ended;
+    }
+    for (const TimedRead& read : taken) {
+      detector.feed(read.at, read.bytes);
+      if (!typed && detector.picture_arrived()) {
+        typed = write(master, "\r", 1) == 1;
+      }
+    }
+    if (ended) break;
     if (monotonic_now() - start > options.timeout) {
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);  // the wrapper and the contender: a session of their own
       timed_out = true;
       break;
     }
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    const ssize_t n = read(master, buffer.data(), buffer.size());
-    const Clock at = monotonic_now();
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO: the contender's side is closed
-    detector.feed(at, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    if (!typed && detector.picture_arrived()) {
-      typed = write(master, "\r", 1) == 1;
-    }
   }
+  reader.join();
   detector.finish();
   int status = 0;
   waitpid(child, &status, 0);
