@@ -23,7 +23,7 @@ namespace bbs {
 namespace {
 
 // The parameters of one SGR sequence, built in a fixed buffer: the longest, a reset with blink,
-// reverse video and two true colours, takes 39 bytes.
+// reverse video and two true colours, takes 39 bytes, 43 with the sequence around them.
 class Parameters {
  public:
   bool empty() const { return size_ == 0; }
@@ -47,27 +47,72 @@ class Parameters {
   std::size_t size_ = 0;
 };
 
-// Adds the SGR parameters that set colour `colour` (0-15) as foreground or background.
-void add_colour(Parameters& out, int colour, bool foreground, ColourMode mode) {
+// The SGR parameters that set one colour as foreground or background, written once at compile
+// time: the first page changes colour at nearly every one of its cells.
+struct ColourParameters {
+  char bytes[20] = {};  // the longest, "38;2;255;255;255", takes 16
+  std::size_t size = 0;
+  std::string_view view() const { return std::string_view(bytes, size); }
+};
+
+constexpr ColourParameters colour_parameters(int colour, bool foreground, ColourMode mode) {
+  ColourParameters out;
+  char* end = out.bytes;
+  auto add = [&end](std::string_view text) {
+    for (const char c : text) *end++ = c;
+  };
   switch (mode) {
     case ColourMode::ansi16:
-      out.add_number((foreground ? 30 : 40) + (colour < 8 ? 0 : 60) + kSgrColourOf[colour & 7]);
+      end = write_decimal(end, (foreground ? 30 : 40) + (colour < 8 ? 0 : 60) +
+                                   kSgrColourOf[static_cast<std::size_t>(colour & 7)]);
       break;
     case ColourMode::palette256:
-      out.add(foreground ? "38;5;" : "48;5;");
-      out.add_number(kNearest256[colour]);
+      add(foreground ? "38;5;" : "48;5;");
+      end = write_decimal(end, kNearest256[static_cast<std::size_t>(colour)]);
       break;
     case ColourMode::truecolor: {
-      const Rgb& c = kTextModePalette[colour];
-      out.add(foreground ? "38;2;" : "48;2;");
-      out.add_number(c.red);
-      out.add(';');
-      out.add_number(c.green);
-      out.add(';');
-      out.add_number(c.blue);
+      const Rgb& c = kTextModePalette[static_cast<std::size_t>(colour)];
+      add(foreground ? "38;2;" : "48;2;");
+      end = write_decimal(end, c.red);
+      add(";");
+      end = write_decimal(end, c.green);
+      add(";");
+      end = write_decimal(end, c.blue);
       break;
     }
   }
+  out.size = static_cast<std::size_t>(end - out.bytes);
+  return out;
+}
+
+constexpr int kColourModes = 3;
+static_assert(static_cast<int>(ColourMode::truecolor) == kColourModes - 1);
+
+// By colour mode, foreground (1) or background (0), and colour (0-15).
+using ColourParameterTable =
+    std::array<std::array<std::array<ColourParameters, 16>, 2>, kColourModes>;
+
+constexpr ColourParameterTable colour_parameter_table() {
+  ColourParameterTable table{};
+  for (int mode = 0; mode < kColourModes; ++mode) {
+    for (int foreground = 0; foreground < 2; ++foreground) {
+      for (int colour = 0; colour < 16; ++colour) {
+        table[static_cast<std::size_t>(mode)][static_cast<std::size_t>(foreground)]
+             [static_cast<std::size_t>(colour)] =
+                 colour_parameters(colour, foreground == 1, static_cast<ColourMode>(mode));
+      }
+    }
+  }
+  return table;
+}
+
+constexpr ColourParameterTable kColourParameters = colour_parameter_table();
+
+// Adds the SGR parameters that set colour `colour` (0-15) as foreground or background.
+void add_colour(Parameters& out, int colour, bool foreground, ColourMode mode) {
+  out.add(kColourParameters[static_cast<std::size_t>(mode)][foreground ? 1 : 0]
+                           [static_cast<std::size_t>(colour & 15)]
+                               .view());
 }
 
 // The SGR parameters that bring the pen from `from` to `attribute` (in reverse video when
@@ -145,10 +190,13 @@ void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute
   std::optional<Parameters> delta;
   if (from.known) delta = changed_parts_for(from, attribute, reverse, profile);
   const bool by_delta = delta && delta->size() <= 2 + from_reset.size();
-  out += "\x1b[";
-  if (!by_delta) out += "0;";
-  out += by_delta ? delta->view() : from_reset.view();
-  out += 'm';
+  // The whole sequence put together first, then appended at once.
+  Parameters sequence;
+  sequence.add("\x1b[");
+  if (!by_delta) sequence.add("0;");
+  sequence.add(by_delta ? delta->view() : from_reset.view());
+  sequence.add('m');
+  out += sequence.view();
 }
 
 }  // namespace bbs
