@@ -16,7 +16,6 @@
 // emulated terminal that times what shows. Enter is typed as soon as the picture is complete, well
 // ahead of the prompt.
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>

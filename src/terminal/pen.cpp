@@ -23,7 +23,7 @@ namespace bbs {
 namespace {
 
 // The parameters of one SGR sequence, built in a fixed buffer: the longest, a reset with blink,
-// reverse video and two true colours, takes 39 bytes, 43 with the sequence around them.
+// reverse video and two true colours, takes 39 bytes, 42 with the sequence around them.
 class Parameters {
  public:
   bool empty() const { return size_ == 0; }
