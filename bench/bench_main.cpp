@@ -3,12 +3,14 @@
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
 //                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
-//                [--only-callers]
+//                [--starts N] [--only-callers]
 //
-// Then the load table (callers.h): N callers at once over telnet (1000 by default, 0 for no
-// table), on the processors the harness leaves and on 2; and up to 100 beside N flooding
-// callers (50 by default) that flood for S seconds (20). The callers' harness keeps to N
-// processors of its own (a third by default) where there are 6 or more.
+// Then the start alone: N starts (40 by default) of bbs-ad, the floor and the floor linked as
+// bbs-ad is, each stopped as soon as its picture has shown. Then the load table (callers.h): N
+// callers at once over telnet (1000 by default, 0 for no table), on the processors the harness
+// leaves and on 2; and up to 100 beside N flooding callers (50 by default) that flood for S seconds
+// (20). The callers' harness keeps to N processors of its own (a third by default) where there are
+// 6 or more.
 //
 // Each contender runs under the measuring wrapper (measured_run.cpp), which reports its own CPU,
 // wake-ups, peak memory and the time of its exec. Its output is read from the terminal's master
@@ -70,6 +72,7 @@ struct Options {
   double flood_seconds = 20;
   int harness_cpus = 0;
   bool only_callers = false;
+  int starts = 40;  // of each contender in the table of the start alone
 };
 
 // Everything measured in one run of one contender.
@@ -155,7 +158,18 @@ void drain_master(int master, TimedReads& reads) {
   _exit(127);
 }
 
-Run play(const Contender& contender, const ShowScript& script, const Options& options) {
+// The contender the measuring wrapper `wrapper` runs: its only child.
+pid_t contender_of(pid_t wrapper) {
+  std::ifstream children("/proc/" + std::to_string(wrapper) + "/task/" + std::to_string(wrapper) +
+                         "/children");
+  pid_t pid = 0;
+  return children >> pid ? pid : 0;
+}
+
+// Plays the show for `contender`, or with `to_picture`, only up to its picture: the contender is
+// then sent SIGTERM, and the wrapper still reports on it.
+Run play(const Contender& contender, const ShowScript& script, const Options& options,
+         bool to_picture = false) {
   Run run;
   int master = -1;
   int slave = -1;
@@ -185,6 +199,7 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
   TimedReads reads;
   std::thread reader([&] { drain_master(master, reads); });
   bool typed = false;
+  bool stopped = false;
   bool timed_out = false;
   for (;;) {
     std::vector<TimedRead> taken;
@@ -198,7 +213,10 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
     }
     for (const TimedRead& read : taken) {
       detector.feed(read.at, read.bytes);
-      if (!typed && detector.picture_arrived()) {
+      if (to_picture && !stopped && detector.picture_arrived()) {
+        const pid_t shown = contender_of(child);
+        stopped = shown > 0 && kill(shown, SIGTERM) == 0;
+      } else if (!to_picture && !typed && detector.picture_arrived()) {
         typed = write(master, "\r", 1) == 1;
       }
     }
@@ -233,6 +251,9 @@ Run play(const Contender& contender, const ShowScript& script, const Options& op
   }
   if (timed_out) {
     run.failure = "timed out";
+  } else if (to_picture) {
+    run.completed = stopped && !reports.empty() && !std::isnan(run.first_page_ms);
+    if (!run.completed) run.failure = "not stopped at its picture";
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     run.failure = "ended with status " + std::to_string(status);
   } else if (reports.empty()) {
@@ -372,8 +393,8 @@ int pauses_and_keys(const ShowScript& script) {
 }
 
 void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>& curses,
-                   const std::vector<Figures>& floor, double bound_median, double bound_max,
-                   int wakeups_needed) {
+                   const std::vector<Figures>& floor, const std::vector<Figures>& watching_floor,
+                   double bound_median, double bound_max, int wakeups_needed) {
   struct Target {
     std::string what;
     bool met;
@@ -409,6 +430,49 @@ void print_targets(const std::vector<Figures>& ours, const std::vector<Figures>&
       "bbs-ad %.2f x that\n",
       floor_cpu, median_figure(floor, "CPU share of wall, %"),
       median_figure(ours, "CPU time (user+sys), s") / floor_cpu);
+  const double watching_cpu = median_figure(watching_floor, "CPU time (user+sys), s");
+  std::printf(
+      "  CPU time of the floor that watches the keys as the show does: %.3f s; bbs-ad %.2f x "
+      "that\n",
+      watching_cpu, median_figure(ours, "CPU time (user+sys), s") / watching_cpu);
+}
+
+// The start alone: exec to the first page over many starts of each contender, in alternating
+// order, each stopped by SIGTERM as soon as its picture has shown.
+void print_starts(const std::vector<Contender>& contenders, const ShowScript& script,
+                  const Options& options) {
+  std::vector<std::vector<double>> first_page(contenders.size());
+  std::vector<std::vector<double>> cpu_ms(contenders.size());
+  int failed = 0;
+  for (int r = 0; r < options.starts; ++r) {
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+      const std::size_t c = (i + static_cast<std::size_t>(r)) % contenders.size();
+      const Run run = play(contenders[c], script, options, true);
+      if (!run.completed) {
+        ++failed;
+        continue;
+      }
+      first_page[c].push_back(run.first_page_ms);
+      cpu_ms[c].push_back(1000 * run.cpu_s);
+    }
+  }
+  std::printf("\n| the start alone, %d starts each, alternating |", options.starts);
+  for (const Contender& c : contenders) std::printf(" %s |", c.name.c_str());
+  std::printf("\n|---|");
+  for (std::size_t c = 0; c < contenders.size(); ++c) std::printf("---:|");
+  std::printf("\n");
+  const auto row = [&](const char* name, const std::vector<std::vector<double>>& values, double q) {
+    std::printf("| %s |", name);
+    for (const auto& v : values) std::printf(" %s |", format_value(percentile(v, q)).c_str());
+    std::printf("\n");
+  };
+  row("exec to first page, median, ms", first_page, 0.5);
+  row("exec to first page, p10, ms", first_page, 0.1);
+  row("exec to first page, p90, ms", first_page, 0.9);
+  row("CPU, exec to the end at the picture, median, ms", cpu_ms, 0.5);
+  if (failed > 0) std::printf("(%d starts not stopped at their picture, left out)\n", failed);
+  std::printf("\n  [%s] first page within 1.5 ms of exec, median of the starts alone\n",
+              percentile(first_page.front(), 0.5) <= 1.5 ? "met" : "MISSED");
 }
 
 void write_csv(const std::string& path, const std::vector<Contender>& contenders,
@@ -506,6 +570,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.flood_seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
     } else if (arg == "--harness-cpus" && has_value) {
       options.harness_cpus = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--starts" && has_value) {
+      options.starts = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--only-callers") {
       options.only_callers = true;
     } else {
@@ -525,7 +591,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
                  "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
-                 "[--harness-cpus N] [--only-callers]\n",
+                 "[--harness-cpus N] [--starts N] [--only-callers]\n",
                  argv[0]);
     return 2;
   }
@@ -553,6 +619,7 @@ int main(int argc, char** argv) {
       {"naive", {NAIVE_PRESENTER}},
       {"naive busy", {NAIVE_PRESENTER, "--busy"}},
       {"floor", {FLOOR_PRESENTER, floor_updates.string()}},
+      {"floor, keys watched", {FLOOR_PRESENTER, floor_updates.string(), "--watch-keys"}},
   };
 
   const UpdateBounds bounds = script_lower_bounds(script, options.mode);
@@ -595,8 +662,14 @@ int main(int argc, char** argv) {
               {{sum(bounds.program), bound_frames.median, bound_frames.largest},
                {sum(bounds.strict), strict_frames.median, strict_frames.largest}});
   print_ratios(contenders, results);
-  print_targets(results[0], results[1], results[4], bound_frames.median, bound_frames.largest,
-                pauses_and_keys(script));
+  print_targets(results[0], results[1], results[4], results[5], bound_frames.median,
+                bound_frames.largest, pauses_and_keys(script));
+  if (options.starts > 0) {
+    print_starts({contenders[0],
+                  contenders[4],
+                  {"floor, linked as bbs-ad", {FLOOR_PRESENTER_LINKED, floor_updates.string()}}},
+                 script, options);
+  }
 
   if (!options.csv.empty()) {
     write_csv(options.csv, contenders, last_runs, frame_bounds);

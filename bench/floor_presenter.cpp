@@ -2,13 +2,17 @@
 // read ready-made from a file the driver wrote, played with nothing else to do but one write an
 // update, one sleep a pause to its absolute deadline, and one read for the Enter at the prompt.
 // What it costs is what any program showing these frames on this machine pays at the least.
+// With --watch-keys each pause sleeps in the wait the program's show needs, which takes keys as
+// they are typed (presenter.h): the floor of a show that watches its keyboard.
 //
-//   floor-presenter UPDATES   (each update: 8-byte length, its bytes, 8-byte pause steps,
-//                              1 byte: reads a line first)
+//   floor-presenter UPDATES [--watch-keys]
+//       UPDATES: each update an 8-byte length, its bytes, 8-byte pause steps, and 1 byte: reads
+//       a line first
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "presenter.h"
@@ -48,17 +52,21 @@ std::vector<ReadyUpdate> read_updates(const char* path) {
 
 int main(int argc, char** argv) {
   using namespace bbs::bench;
+  const bool watch_keys = argc == 3 && std::string_view(argv[2]) == "--watch-keys";
   const std::vector<ReadyUpdate> updates =
-      argc > 1 ? read_updates(argv[1]) : std::vector<ReadyUpdate>{};
+      argc == 2 || watch_keys ? read_updates(argv[1]) : std::vector<ReadyUpdate>{};
   if (updates.empty()) {
-    std::fprintf(stderr, "usage: %s UPDATES (the file the benchmark driver writes)\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s UPDATES [--watch-keys] (UPDATES: the file the benchmark driver "
+                 "writes)\n",
+                 argv[0]);
     return 1;
   }
   RawKeyboard keyboard;
-  SleepingSchedule schedule;
+  SleepingSchedule schedule(watch_keys);
   for (const ReadyUpdate& update : updates) {
     write_all(update.bytes);
-    if (update.reads_line) keyboard.read_line();
+    if (update.reads_line && !schedule.take_enter()) keyboard.read_line();
     if (update.pause_steps > 0) schedule.pause(update.pause_steps);
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "presenter.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,14 @@ namespace bbs::bench {
 namespace {
 
 constexpr std::chrono::nanoseconds kLateness{std::chrono::milliseconds(20)};
+
+void sleep_until(std::chrono::nanoseconds until) {
+  const long long ns = until.count();
+  const timespec deadline{static_cast<time_t>(ns / 1'000'000'000LL),
+                          static_cast<long>(ns % 1'000'000'000LL)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
 
 }  // namespace
 
@@ -29,16 +39,52 @@ std::chrono::nanoseconds monotonic_now() {
                                   now.tv_nsec);
 }
 
+SleepingSchedule::SleepingSchedule(bool watch_keys) : watch_keys_(watch_keys) {
+  if (watch_keys_ && pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) watch_keys_ = false;
+}
+
+SleepingSchedule::~SleepingSchedule() {
+  for (const int fd : pipe_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+bool SleepingSchedule::take_enter() {
+  if (enters_typed_ == 0) return false;
+  --enters_typed_;
+  return true;
+}
+
+bool SleepingSchedule::sleep_watching_keys(std::chrono::nanoseconds until) {
+  for (;;) {
+    const long long left = (until - monotonic_now()).count();
+    if (left <= 0) return true;
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000LL),
+                           static_cast<long>(left % 1'000'000'000LL)};
+    pollfd watched[2] = {{pipe_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const int ready = ppoll(watched, 2, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0 || (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    char typed[1024];
+    const ssize_t n = read(STDIN_FILENO, typed, sizeof typed);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      watch_keys_ = false;  // input ended: the pauses from here on are plain sleeps
+      return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      if (typed[i] == '\r' || typed[i] == '\n') ++enters_typed_;
+    }
+  }
+}
+
 void SleepingSchedule::pause(long long steps) {
   const std::chrono::nanoseconds now = monotonic_now();
   if (!started_ || now - end_ > kLateness) end_ = now;
   started_ = true;
   end_ += steps * kStepDuration;
-  const long long ns = end_.count();
-  const timespec until{static_cast<time_t>(ns / 1'000'000'000LL),
-                       static_cast<long>(ns % 1'000'000'000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  // A wait that fails sleeps out the rest of its pause.
+  if (!watch_keys_ || !sleep_watching_keys(end_)) sleep_until(end_);
 }
 
 RawKeyboard::RawKeyboard() {
