@@ -3,7 +3,7 @@
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
 //                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
-//                [--starts N] [--only-callers]
+//                [--starts N] [--only-starts] [--only-callers]
 //
 // Then the start alone: N starts (40 by default) of bbs-ad, the floor and the floor linked as
 // bbs-ad is, each stopped as soon as its picture has shown. Then the load table (callers.h): N
@@ -72,6 +72,7 @@ struct Options {
   double flood_seconds = 20;
   int harness_cpus = 0;
   bool only_callers = false;
+  bool only_starts = false;
   int starts = 40;  // of each contender in the table of the start alone
 };
 
@@ -572,6 +573,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.harness_cpus = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--starts" && has_value) {
       options.starts = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--only-starts") {
+      options.only_starts = true;
     } else if (arg == "--only-callers") {
       options.only_callers = true;
     } else {
@@ -591,7 +594,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
                  "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
-                 "[--harness-cpus N] [--starts N] [--only-callers]\n",
+                 "[--harness-cpus N] [--starts N] [--only-starts] [--only-callers]\n",
                  argv[0]);
     return 2;
   }
@@ -612,6 +615,16 @@ int main(int argc, char** argv) {
   if (!write_ready_updates(floor_updates, script, options.mode)) {
     std::fprintf(stderr, "cannot write %s\n", floor_updates.c_str());
     return 1;
+  }
+  const std::vector<Contender> starting = {
+      {"bbs-ad", {BBS_AD_BINARY}},
+      {"floor", {FLOOR_PRESENTER, floor_updates.string()}},
+      {"floor, linked as bbs-ad", {FLOOR_PRESENTER_LINKED, floor_updates.string()}},
+  };
+  if (options.only_starts) {
+    print_starts(starting, script, options);
+    std::filesystem::remove(floor_updates);
+    return 0;
   }
   const std::vector<Contender> contenders = {
       {"bbs-ad", {BBS_AD_BINARY}},
@@ -664,12 +677,7 @@ int main(int argc, char** argv) {
   print_ratios(contenders, results);
   print_targets(results[0], results[1], results[4], results[5], bound_frames.median,
                 bound_frames.largest, pauses_and_keys(script));
-  if (options.starts > 0) {
-    print_starts({contenders[0],
-                  contenders[4],
-                  {"floor, linked as bbs-ad", {FLOOR_PRESENTER_LINKED, floor_updates.string()}}},
-                 script, options);
-  }
+  if (options.starts > 0) print_starts(starting, script, options);
 
   if (!options.csv.empty()) {
     write_csv(options.csv, contenders, last_runs, frame_bounds);
