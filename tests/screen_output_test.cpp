@@ -288,6 +288,79 @@ INSTANTIATE_TEST_SUITE_P(ModesAndSizes, RandomUpdates, ::testing::ValuesIn(termi
                                   std::to_string(info.param.columns);
                          });
 
+// FNV-1a, 64 bits: a short fingerprint of a long run of bytes.
+std::uint64_t fingerprint(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325) {
+  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3;
+  return hash;
+}
+
+// The exact bytes of a first update of a picture-like page and of 60 updates after it, in every
+// colour mode, family and character set, with bright as bold, and on terminals of other sizes,
+// as recorded: the tests above show that these bytes draw the page, and this one that a change
+// meant to make the renderer cheaper leaves them as they were, down to the choice between two
+// sequences of equal effect. A change of the bytes themselves records the new figures here.
+TEST(ScreenOutput, BytesAreTheRecordedOnes) {
+  struct Case {
+    const char* name;
+    TerminalProfile profile;
+    int rows;
+    int columns;
+    std::size_t first_update_bytes;
+    std::size_t bytes;
+    std::uint64_t fingerprint;
+  };
+  constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
+                                 .characters = CharacterSet::cp437};
+  constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
+                                 .characters = CharacterSet::dec_graphics};
+  const Case cases[] = {
+      {"xterm 16", TerminalProfile{}, 25, 80, 5843, 15862, 0xa22c6f50daa96c},
+      {"xterm 256", TerminalProfile{.colours = ColourMode::palette256}, 25, 80, 7975, 21125,
+       0x4d957304d874d690},
+      {"xterm truecolor", TerminalProfile{.colours = ColourMode::truecolor}, 25, 80, 10216, 26621,
+       0x22f6a65df2c48ed6},
+      {"xterm truecolor 24 rows", TerminalProfile{.colours = ColourMode::truecolor}, 24, 80, 9783,
+       24979, 0x9c34e0bc88731420},
+      {"xterm 256 smaller", TerminalProfile{.colours = ColourMode::palette256}, 20, 60, 4837, 12604,
+       0x253352b42414afe0},
+      {"xterm 16 bigger", TerminalProfile{}, 30, 100, 5780, 15761, 0xaffd285483ce8cbc},
+      {"xterm cp437", TerminalProfile{.characters = CharacterSet::cp437}, 25, 80, 3937, 11084,
+       0x6f568249be6f0c79},
+      {"linux, bright as bold", TerminalProfile{.bright_as_bold = true}, 25, 80, 6089, 16476,
+       0xfad71d26f95152bc},
+      {"linux 24 rows", TerminalProfile{.bright_as_bold = true}, 24, 80, 5842, 15621,
+       0x732c343d3b7615aa},
+      {"bbs cp437", kBbs, 25, 80, 4183, 11673, 0x92880c7361bf6877},
+      {"bbs cp437 24 rows", kBbs, 24, 80, 4011, 11024, 0x5f6054d7fdafbabb},
+      {"bbs utf8", TerminalProfile{.family = TerminalFamily::ansi_bbs}, 25, 80, 6089, 16451,
+       0x5f062d3335847dc2},
+      {"dec", kDec, 25, 80, 6796, 17747, 0xcdc03bebbe8b387f},
+      {"dec bigger", kDec, 30, 100, 6733, 17644, 0xe379cf5139c3b9e0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Random random(11);
+    VideoBuffer page = random_page(random);
+    TerminalShown shown{.rows = c.rows, .columns = c.columns};
+    std::size_t first_update_bytes = 0;
+    std::size_t bytes = 0;
+    std::uint64_t hash = fingerprint("");
+    for (int step = 0; step <= 60; ++step) {
+      if (step > 0) {
+        for (int n = random.between(1, 3); n > 0; --n) change_page(page, random);
+      }
+      std::string out;
+      render_update(shown, random_request(page, random), c.profile, out);
+      if (step == 0) first_update_bytes = out.size();
+      bytes += out.size();
+      hash = fingerprint(out, hash);
+    }
+    EXPECT_EQ(first_update_bytes, c.first_update_bytes);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(hash, c.fingerprint) << std::hex << "0x" << hash;
+  }
+}
+
 // The first update and the one after a resize erase whatever the terminal showed and draw the
 // page at the top-left: the part that fits on a smaller terminal, blanks beyond it on a bigger.
 TEST(ScreenOutput, RedrawAfterResizeShowsThePageTopLeft) {
