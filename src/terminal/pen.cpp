@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "page/video_buffer.h"
@@ -22,37 +21,13 @@
 namespace bbs {
 namespace {
 
-// The parameters of one SGR sequence, built in a fixed buffer: the longest, a reset with blink,
-// reverse video and two true colours, takes 39 bytes, 42 with the sequence around them.
-class Parameters {
- public:
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
-  std::string_view view() const { return std::string_view(bytes_, size_); }
-  void add(std::string_view text) {
-    std::memcpy(bytes_ + size_, text.data(), text.size());
-    size_ += text.size();
-  }
-  void add(char c) { bytes_[size_++] = c; }
-  void add_number(int n) {
-    size_ = static_cast<std::size_t>(write_decimal(bytes_ + size_, n) - bytes_);
-  }
-  // A ';' before the next parameter, unless it is the first.
-  void separate() {
-    if (size_ > 0) add(';');
-  }
-
- private:
-  char bytes_[64];
-  std::size_t size_ = 0;
-};
-
 // The SGR parameters that set one colour as foreground or background, written once at compile
-// time: the first page changes colour at nearly every one of its cells.
-struct ColourParameters {
-  char bytes[20] = {};  // the longest, "38;2;255;255;255", takes 16
-  std::size_t size = 0;
-  std::string_view view() const { return std::string_view(bytes, size); }
+// time: the first page changes colour at nearly every one of its cells. The bytes are copied all
+// 16 at once (the longest, "38;2;255;255;255", takes all of them), so a pen change's room is
+// kPenChangeRoom.
+struct alignas(16) ColourParameters {
+  char bytes[16] = {};
+  std::uint8_t size = 0;
 };
 
 constexpr ColourParameters colour_parameters(int colour, bool foreground, ColourMode mode) {
@@ -81,7 +56,7 @@ constexpr ColourParameters colour_parameters(int colour, bool foreground, Colour
       break;
     }
   }
-  out.size = static_cast<std::size_t>(end - out.bytes);
+  out.size = static_cast<std::uint8_t>(end - out.bytes);
   return out;
 }
 
@@ -108,69 +83,99 @@ constexpr ColourParameterTable colour_parameter_table() {
 
 constexpr ColourParameterTable kColourParameters = colour_parameter_table();
 
-// Adds the SGR parameters that set colour `colour` (0-15) as foreground or background.
-void add_colour(Parameters& out, int colour, bool foreground, ColourMode mode) {
-  out.add(kColourParameters[static_cast<std::size_t>(mode)][foreground ? 1 : 0]
-                           [static_cast<std::size_t>(colour & 15)]
-                               .view());
+// The SGR parameters of a sequence are written each followed by ';', and the last one's becomes
+// the sequence's final 'm': a parameter is written with no question whether it is the first.
+
+// Writes a parameter below 100.
+char* put_parameter(char* to, int parameter) {
+  if (parameter >= 10) *to++ = static_cast<char>('0' + parameter / 10);
+  *to++ = static_cast<char>('0' + parameter % 10);
+  *to++ = ';';
+  return to;
 }
 
-// The SGR parameters that bring the pen from `from` to `attribute` (in reverse video when
-// `reverse`) by changing only what differs. A pen just reset has blink and reverse off and the
-// terminal's default colours, so both colours are sent.
-Parameters changed_parts(const Pen& from, std::uint8_t attribute, bool reverse, ColourMode mode) {
-  Parameters params;
+// Writes the parameters that set colour `colour` (0-15) as foreground or background.
+char* put_colour(char* to, int colour, bool foreground, ColourMode mode) {
+  const ColourParameters& parameters =
+      kColourParameters[static_cast<std::size_t>(mode)][foreground ? 1 : 0]
+                       [static_cast<std::size_t>(colour & 15)];
+  std::memcpy(to, parameters.bytes, sizeof parameters.bytes);
+  to += parameters.size;
+  *to++ = ';';
+  return to;
+}
+
+constexpr Pen kResetPen{.known = true, .reset = true};
+
+// Writes at `to` the SGR parameters that bring the pen from `from` (known) to `attribute` (in
+// reverse video when `reverse`) by changing only what differs, and returns their end; `turns_off`
+// tells whether blink or reverse video goes off among them. A pen just reset has blink and
+// reverse off and the terminal's default colours, so both colours are sent.
+char* put_parts_that_differ(char* to, const Pen& from, std::uint8_t attribute, bool reverse,
+                            ColourMode mode, bool& turns_off) {
+  turns_off = false;
   if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
-    params.add(blinks(attribute) ? "5" : "25");
+    to = put_parameter(to, blinks(attribute) ? 5 : 25);
+    turns_off = !blinks(attribute);
   }
   if (from.reset ? reverse : reverse != from.reverse) {
-    params.separate();
-    params.add(reverse ? "7" : "27");
+    to = put_parameter(to, reverse ? 7 : 27);
+    turns_off = turns_off || !reverse;
   }
   if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
-    params.separate();
-    add_colour(params, foreground_of(attribute), true, mode);
+    to = put_colour(to, foreground_of(attribute), true, mode);
   }
   if (from.reset || background_of(attribute) != background_of(from.attribute)) {
-    params.separate();
-    add_colour(params, background_of(attribute), false, mode);
+    to = put_colour(to, background_of(attribute), false, mode);
   }
-  return params;
+  return to;
+}
+
+// The same, or none (nullptr) where a reset in front and the parameters from it are shorter,
+// which is only ever so where blink or reverse video goes off ("25" with a change of both
+// colours).
+char* put_changed_parts(char* to, const Pen& from, std::uint8_t attribute, bool reverse,
+                        ColourMode mode) {
+  bool turns_off = false;
+  char* const end = put_parts_that_differ(to, from, attribute, reverse, mode, turns_off);
+  if (turns_off) {
+    char from_reset[kPenChangeRoom];
+    const char* reset_end =
+        put_parts_that_differ(from_reset, kResetPen, attribute, reverse, mode, turns_off);
+    if (end - to > 2 + (reset_end - from_reset)) return nullptr;
+  }
+  return end;
 }
 
 // The same with brightness as bold: bold, blink and reverse video are only ever turned on, so a
-// change that needs one turned off has no parameters without a reset (none is returned).
-std::optional<Parameters> changed_parts_bold(const Pen& from, std::uint8_t attribute,
-                                             bool reverse) {
+// change that needs one turned off has no parameters without a reset (none is returned). The
+// parameters from a reset hold every one a change from another pen can send, so that change is
+// never the longer.
+char* put_changed_parts_bold(char* to, const Pen& from, std::uint8_t attribute, bool reverse) {
   const bool bright = foreground_of(attribute) >= 8;
   const bool was_bright = !from.reset && foreground_of(from.attribute) >= 8;
   const bool blink = blinks(attribute);
   const bool was_blinking = !from.reset && blinks(from.attribute);
   const bool was_reverse = !from.reset && from.reverse;
   if ((was_bright && !bright) || (was_blinking && !blink) || (was_reverse && !reverse)) {
-    return std::nullopt;
+    return nullptr;
   }
-  Parameters params;
-  auto add = [&params](int parameter) {
-    params.separate();
-    params.add_number(parameter);
-  };
-  if (bright && !was_bright) add(1);
-  if (blink && !was_blinking) add(5);
-  if (reverse && !was_reverse) add(7);
+  if (bright && !was_bright) to = put_parameter(to, 1);
+  if (blink && !was_blinking) to = put_parameter(to, 5);
+  if (reverse && !was_reverse) to = put_parameter(to, 7);
   if (from.reset || (foreground_of(attribute) & 7) != (foreground_of(from.attribute) & 7)) {
-    add(30 + kSgrColourOf[foreground_of(attribute) & 7]);
+    to = put_parameter(to, 30 + kSgrColourOf[foreground_of(attribute) & 7]);
   }
   if (from.reset || background_of(attribute) != background_of(from.attribute)) {
-    add(40 + kSgrColourOf[background_of(attribute)]);
+    to = put_parameter(to, 40 + kSgrColourOf[background_of(attribute)]);
   }
-  return params;
+  return to;
 }
 
-std::optional<Parameters> changed_parts_for(const Pen& from, std::uint8_t attribute, bool reverse,
-                                            const TerminalProfile& profile) {
-  if (sends_bright_as_bold(profile)) return changed_parts_bold(from, attribute, reverse);
-  return changed_parts(from, attribute, reverse, profile.colours);
+char* put_changed_parts_for(char* to, const Pen& from, std::uint8_t attribute, bool reverse,
+                            PenColours colours) {
+  if (colours.bright_as_bold) return put_changed_parts_bold(to, from, attribute, reverse);
+  return put_changed_parts(to, from, attribute, reverse, colours.mode);
 }
 
 }  // namespace
@@ -180,23 +185,30 @@ bool sends_bright_as_bold(const TerminalProfile& profile) {
          (profile.bright_as_bold && profile.colours == ColourMode::ansi16);
 }
 
+PenColours pen_colours(const TerminalProfile& profile) {
+  return PenColours{.mode = profile.colours, .bright_as_bold = sends_bright_as_bold(profile)};
+}
+
+char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColours colours,
+                     bool reverse) {
+  if (pen_holds(from, attribute, reverse)) return to;
+  *to++ = '\x1b';
+  *to++ = '[';
+  // Only what differs where the pen is known, unless a reset in front is shorter; a reset in
+  // front sets everything.
+  // Every change has a parameter, so there is a ';' to end it in 'm'.
+  char* end = from.known ? put_changed_parts_for(to, from, attribute, reverse, colours) : nullptr;
+  if (end == nullptr)
+    end = put_changed_parts_for(put_parameter(to, 0), kResetPen, attribute, reverse, colours);
+  end[-1] = 'm';
+  return end;
+}
+
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
                        const TerminalProfile& profile, bool reverse) {
-  if (pen_holds(from, attribute, reverse)) return;
-  // A reset in front sets everything; it also wins where "25" (blink off) would go with a change
-  // of both colours.
-  const Parameters from_reset =
-      changed_parts_for(Pen{.known = true, .reset = true}, attribute, reverse, profile).value();
-  std::optional<Parameters> delta;
-  if (from.known) delta = changed_parts_for(from, attribute, reverse, profile);
-  const bool by_delta = delta && delta->size() <= 2 + from_reset.size();
-  // The whole sequence put together first, then appended at once.
-  Parameters sequence;
-  sequence.add("\x1b[");
-  if (!by_delta) sequence.add("0;");
-  sequence.add(by_delta ? delta->view() : from_reset.view());
-  sequence.add('m');
-  out += sequence.view();
+  char change[kPenChangeRoom];
+  const char* end = put_pen_change(change, from, attribute, pen_colours(profile), reverse);
+  out.append(change, static_cast<std::size_t>(end - change));
 }
 
 }  // namespace bbs

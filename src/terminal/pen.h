@@ -2,6 +2,7 @@
 // sequence that changes it to a page attribute.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,5 +35,22 @@ bool sends_bright_as_bold(const TerminalProfile& profile);
 // off.
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
                        const TerminalProfile& profile, bool reverse = false);
+
+// How a terminal's pen is given colours, worked out from its profile once for many changes: in
+// the profile's colour mode, or with a bright foreground as bold (`sends_bright_as_bold`).
+struct PenColours {
+  ColourMode mode = ColourMode::ansi16;
+  bool bright_as_bold = false;
+};
+PenColours pen_colours(const TerminalProfile& profile);
+
+// The room a pen change is written in: the longest, a reset with blink, reverse video and two
+// true colours, takes 42 bytes, and the colours' parameters are copied 16 bytes at a time.
+inline constexpr std::size_t kPenChangeRoom = 48;
+
+// The change of append_pen_change written at `to`, which has kPenChangeRoom bytes of room (the
+// bytes after the change may be overwritten); returns the end of the change.
+char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColours colours,
+                     bool reverse = false);
 
 }  // namespace bbs

@@ -71,13 +71,21 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
     },
 }};
 
+// The rows stand in the order of the families, so a family's row is found by its number: the
+// pen asks at every change of colour.
+constexpr bool rows_in_family_order() {
+  for (std::size_t i = 0; i < kFamilies.size(); ++i) {
+    if (static_cast<std::size_t>(kFamilies[i].family) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_family_order());
+
 }  // namespace
 
 const FamilyCapabilities& capabilities_of(TerminalFamily family) {
-  for (const FamilyCapabilities& row : kFamilies) {
-    if (row.family == family) return row;
-  }
-  return kFamilies[0];
+  const auto row = static_cast<std::size_t>(family);
+  return row < kFamilies.size() ? kFamilies[row] : kFamilies[0];
 }
 
 std::span<const FamilyCapabilities> terminal_families() {
