@@ -55,8 +55,9 @@ constexpr std::uint8_t video_of(bool line_drawing, bool reverse) {
 
 // The same as a flat table holds it: the bytes (at most three; the fourth is 0, so four can be
 // copied at once), how many there are, and the set and video in one byte, so the renderer asks
-// whether a glyph goes in the terminal's pen with one comparison.
-struct GlyphCode {
+// whether a glyph goes in the terminal's pen with one comparison. Eight bytes, so that a glyph is
+// found by a shift.
+struct alignas(8) GlyphCode {
   char bytes[4] = {};
   std::uint8_t size = 0;
   std::uint8_t video = 0;

@@ -111,8 +111,9 @@ constexpr Pen kResetPen{.known = true, .reset = true};
 // reverse video when `reverse`) by changing only what differs, and returns their end; `turns_off`
 // tells whether blink or reverse video goes off among them. A pen just reset has blink and
 // reverse off and the terminal's default colours, so both colours are sent.
-char* put_parts_that_differ(char* to, const Pen& from, std::uint8_t attribute, bool reverse,
-                            ColourMode mode, bool& turns_off) {
+[[gnu::always_inline]] inline char* put_parts_that_differ(char* to, const Pen& from,
+                                                          std::uint8_t attribute, bool reverse,
+                                                          ColourMode mode, bool& turns_off) {
   turns_off = false;
   if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
     to = put_parameter(to, blinks(attribute) ? 5 : 25);
@@ -129,22 +130,6 @@ char* put_parts_that_differ(char* to, const Pen& from, std::uint8_t attribute, b
     to = put_colour(to, background_of(attribute), false, mode);
   }
   return to;
-}
-
-// The same, or none (nullptr) where a reset in front and the parameters from it are shorter,
-// which is only ever so where blink or reverse video goes off ("25" with a change of both
-// colours).
-char* put_changed_parts(char* to, const Pen& from, std::uint8_t attribute, bool reverse,
-                        ColourMode mode) {
-  bool turns_off = false;
-  char* const end = put_parts_that_differ(to, from, attribute, reverse, mode, turns_off);
-  if (turns_off) {
-    char from_reset[kPenChangeRoom];
-    const char* reset_end =
-        put_parts_that_differ(from_reset, kResetPen, attribute, reverse, mode, turns_off);
-    if (end - to > 2 + (reset_end - from_reset)) return nullptr;
-  }
-  return end;
 }
 
 // The same with brightness as bold: bold, blink and reverse video are only ever turned on, so a
@@ -172,10 +157,13 @@ char* put_changed_parts_bold(char* to, const Pen& from, std::uint8_t attribute, 
   return to;
 }
 
-char* put_changed_parts_for(char* to, const Pen& from, std::uint8_t attribute, bool reverse,
-                            PenColours colours) {
-  if (colours.bright_as_bold) return put_changed_parts_bold(to, from, attribute, reverse);
-  return put_changed_parts(to, from, attribute, reverse, colours.mode);
+// Writes at `to` the parameters of a change with a reset in front, which sets everything: "0",
+// then every part as from a pen just reset.
+char* put_from_reset(char* to, std::uint8_t attribute, bool reverse, PenColours colours) {
+  to = put_parameter(to, 0);
+  if (colours.bright_as_bold) return put_changed_parts_bold(to, kResetPen, attribute, reverse);
+  bool turns_off = false;
+  return put_parts_that_differ(to, kResetPen, attribute, reverse, colours.mode, turns_off);
 }
 
 }  // namespace
@@ -194,12 +182,22 @@ char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColou
   if (pen_holds(from, attribute, reverse)) return to;
   *to++ = '\x1b';
   *to++ = '[';
-  // Only what differs where the pen is known, unless a reset in front is shorter; a reset in
-  // front sets everything.
-  // Every change has a parameter, so there is a ';' to end it in 'm'.
-  char* end = from.known ? put_changed_parts_for(to, from, attribute, reverse, colours) : nullptr;
-  if (end == nullptr)
-    end = put_changed_parts_for(put_parameter(to, 0), kResetPen, attribute, reverse, colours);
+  // Only what differs where the pen is known, unless a reset in front is shorter, which it is only
+  // ever where blink or reverse video goes off ("25" with a change of both colours).
+  char* end = nullptr;
+  if (from.known && !colours.bright_as_bold) {
+    bool turns_off = false;
+    end = put_parts_that_differ(to, from, attribute, reverse, colours.mode, turns_off);
+    char from_reset[kPenChangeRoom];
+    if (turns_off &&
+        end - to > put_from_reset(from_reset, attribute, reverse, colours) - from_reset) {
+      end = nullptr;
+    }
+  } else if (from.known) {
+    end = put_changed_parts_bold(to, from, attribute, reverse);
+  }
+  if (end == nullptr) end = put_from_reset(to, attribute, reverse, colours);
+  // Every change has a parameter, so there is a ';' to end in 'm'.
   end[-1] = 'm';
   return end;
 }

@@ -163,30 +163,33 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
 // The shortest move to the right along a row: CUF with its count left out, ESC [ C.
 constexpr std::size_t kShortestMoveRight = 3;
 
-// Writes the glyphs' bytes of the changed cells from index i on, up to `end`, for as long as
-// each goes in the pen and G0 as they stand (its attribute the one held, its glyph's video the
-// one held), at `to`, which has room for four bytes a cell; records them in `shown_cells` and
-// returns the index of the first cell left. Kept out of the renderer's other work, whose calls
-// would leave the loop's values fewer registers than it needs: most of the first page's cells
-// and the marquee's go through it.
-[[gnu::noinline]] int put_glyphs_in_pen(char*& to, const Cell* cells, Cell* shown_cells, int i,
-                                        int end, bool full,
-                                        const std::array<GlyphCode, 256>& glyphs,
-                                        int held_attribute, std::uint8_t held_video) {
-  char* bytes = to;
-  for (; i < end; ++i) {
-    const std::uint8_t character = cells[i].character;
-    const std::uint8_t attribute = cells[i].attribute;
-    if (!full && shown_cells[i].character == character && shown_cells[i].attribute == attribute) {
-      break;
-    }
-    const GlyphCode& glyph = glyphs[character];
-    if (attribute != held_attribute || glyph.video != held_video) break;
-    bytes = put_glyph(bytes, glyph);
-    shown_cells[i] = Cell{character, attribute};
+// Where put_glyphs_in_pen left off: the end of the bytes written, and the index of the first cell
+// left.
+struct GlyphsPut {
+  char* to;
+  int i;
+};
+
+// Writes at `to`, which has room for four bytes a cell, the glyphs' bytes of the changed cells
+// from index i on, up to `end`, for as long as each goes in the pen and G0 as they stand (its
+// attribute the one held, its glyph's video the one held); cell i does. Records them in
+// `shown_cells`, unless the update is `full` (the row is recorded whole). Kept out of the
+// renderer's other work, whose calls would leave the loop's values fewer registers than it
+// needs: most of the first page's cells and the marquee's go through it.
+[[gnu::noinline]] GlyphsPut put_glyphs_in_pen(char* to, const Cell* cells, Cell* shown_cells, int i,
+                                              int end, bool full,
+                                              const std::array<GlyphCode, 256>& glyphs,
+                                              int held_attribute, std::uint8_t held_video) {
+  for (;;) {
+    const Cell cell = cells[i];
+    to = put_glyph(to, glyphs[cell.character]);
+    if (!full) shown_cells[i] = cell;
+    if (++i == end) break;
+    const Cell next = cells[i];
+    if (!full && shown_cells[i] == next) break;
+    if (next.attribute != held_attribute || glyphs[next.character].video != held_video) break;
   }
-  to = bytes;
-  return i;
+  return GlyphsPut{to, i};
 }
 
 // Writes the cells from `column` of the terminal's `row` on, up to `last`, from the cursor, which
@@ -224,8 +227,10 @@ int write_run(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int ro
   // Cell i has changed, each time round.
   for (;;) {
     if (goes_in_pen(i)) {
-      i = put_glyphs_in_pen(to, cells, shown_cells, i, end, full, glyphs, held_attribute,
-                            held_video);
+      const GlyphsPut put = put_glyphs_in_pen(to, cells, shown_cells, i, end, full, glyphs,
+                                              held_attribute, held_video);
+      to = put.to;
+      i = put.i;
     } else {
       // A changed cell that needs a pen change or a shift first.
       const Cell cell = cells[i];
@@ -366,7 +371,11 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
       reach_cell(shown, page, row, column, profile, room);
       column = write_run(shown, cells, shown_cells, row, column, end, full, profile, room);
     }
-    if (last < columns) shown.page.at(at, columns) = page.at(at, columns);
+    if (full) {
+      std::memcpy(shown_cells, cells, static_cast<std::size_t>(columns) * sizeof(Cell));
+    } else if (last < columns) {
+      shown.page.at(at, columns) = page.at(at, columns);
+    }
   }
   shown.valid = true;
   // Every update ends in ASCII, so whatever follows it (a give-back, another program) is read as
