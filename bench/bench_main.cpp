@@ -619,7 +619,7 @@ int main(int argc, char** argv) {
   const std::vector<Contender> starting = {
       {"bbs-ad", {BBS_AD_BINARY}},
       {"floor", {FLOOR_PRESENTER, floor_updates.string()}},
-      {"floor, linked as bbs-ad", {FLOOR_PRESENTER_LINKED, floor_updates.string()}},
+      {"floor linked as bbs-ad", {FLOOR_PRESENTER_LINKED, floor_updates.string()}},
   };
   if (options.only_starts) {
     print_starts(starting, script, options);
@@ -632,7 +632,7 @@ int main(int argc, char** argv) {
       {"naive", {NAIVE_PRESENTER}},
       {"naive busy", {NAIVE_PRESENTER, "--busy"}},
       {"floor", {FLOOR_PRESENTER, floor_updates.string()}},
-      {"floor, keys watched", {FLOOR_PRESENTER, floor_updates.string(), "--watch-keys"}},
+      {"floor watching keys", {FLOOR_PRESENTER, floor_updates.string(), "--watch-keys"}},
   };
 
   const UpdateBounds bounds = script_lower_bounds(script, options.mode);
