@@ -47,7 +47,7 @@
 #include "figures.h"
 #include "presenter.h"
 #include "show/marquee.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace bbs::bench {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "arrival.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace bbs::bench {
 

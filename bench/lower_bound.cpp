@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/glyphs.h"
-#include "terminal/palette.h"
+#include "render/glyphs.h"
+#include "render/palette.h"
 
 namespace bbs::bench {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "page/video_buffer.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace bbs::bench {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "presenter.h"
-#include "terminal/glyphs.h"
-#include "terminal/palette.h"
-#include "terminal/screen_output.h"
+#include "render/glyphs.h"
+#include "render/palette.h"
+#include "render/screen_output.h"
 
 namespace bbs::bench {
 namespace {

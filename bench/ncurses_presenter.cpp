@@ -7,8 +7,8 @@
 #include <clocale>
 
 #include "presenter.h"
-#include "terminal/glyphs.h"
-#include "terminal/palette.h"
+#include "render/glyphs.h"
+#include "render/palette.h"
 
 namespace bbs::bench {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "page/video_buffer.h"
 #include "show/pause.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace bbs::bench {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "page/video_buffer.h"
-#include "terminal/cursor_moves.h"
-#include "terminal/pen.h"
-#include "terminal/screen_output.h"
+#include "render/cursor_moves.h"
+#include "render/pen.h"
+#include "render/screen_output.h"
 
 namespace bbs {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "door/drop_file.h"
-#include "terminal/printable_text.h"
+#include "host/printable_text.h"
 
 namespace bbs::fuzz {
 namespace {

@@ -11,8 +11,8 @@
 #include "console/line_input.h"
 #include "console/text_console.h"
 #include "show/intro_sequence.h"
-#include "terminal/headless_host.h"
-#include "terminal/key_decoder.h"
+#include "host/headless_host.h"
+#include "keys/key_decoder.h"
 
 namespace bbs::fuzz {
 namespace {

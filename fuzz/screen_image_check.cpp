@@ -12,7 +12,7 @@
 
 #include "console/screen_image.h"
 #include "support/terminal_bytes.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace bbs::fuzz {
 namespace {

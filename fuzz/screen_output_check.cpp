@@ -6,8 +6,8 @@
 
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
-#include "terminal/screen_output.h"
-#include "terminal/terminal_families.h"
+#include "render/screen_output.h"
+#include "render/terminal_families.h"
 
 namespace bbs::fuzz {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "telnet/telnet_protocol.h"
-#include "terminal/key_decoder.h"
+#include "keys/key_decoder.h"
 
 namespace bbs::fuzz {
 namespace {

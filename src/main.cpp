@@ -13,10 +13,10 @@
 #include "program/usage.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
-#include "terminal/error_line.h"
+#include "host/error_line.h"
 #include "terminal/host_terminal.h"
-#include "terminal/output_port.h"
-#include "terminal/terminal_families.h"
+#include "host/output_port.h"
+#include "render/terminal_families.h"
 
 int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();

@@ -10,8 +10,8 @@
 
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
-#include "terminal/glyphs.h"
-#include "terminal/screen_output.h"
+#include "render/glyphs.h"
+#include "render/screen_output.h"
 
 namespace bbs {
 namespace {

@@ -20,7 +20,7 @@
 #include "load_figures.h"
 #include "lower_bound.h"
 #include "show/marquee.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace bbs {
 namespace {

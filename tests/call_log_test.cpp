@@ -1,4 +1,4 @@
-#include "telnet/call_log.h"
+#include "host/call_log.h"
 
 #include <gtest/gtest.h>
 

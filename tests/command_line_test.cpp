@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "program/usage.h"
-#include "terminal/printable_text.h"
+#include "host/printable_text.h"
 
 namespace bbs {
 namespace {

@@ -1,6 +1,6 @@
 // Cursor moves, checked by where a real terminal emulator then writes a character, and by their
 // length against the shortest move known for each case.
-#include "terminal/cursor_moves.h"
+#include "render/cursor_moves.h"
 
 #include <random>
 #include <string>

@@ -15,7 +15,7 @@
 #include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/terminal_bytes.h"
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs {
 namespace {

@@ -1,6 +1,6 @@
 // The headless host plays any family: the marquee over the shipped picture, rendered for a
 // terminal of each family's row, read back by an emulator of that family.
-#include "terminal/headless_host.h"
+#include "host/headless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/show_directory.h"
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
-#include "terminal/terminal_families.h"
+#include "render/terminal_families.h"
 
 namespace bbs {
 namespace {

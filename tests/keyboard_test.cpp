@@ -1,7 +1,7 @@
 // The key buffer and the keyboard that fills it: bytes taken from the input as they arrive, with
 // their arrival times, decoded only when the prompt asks; and the host terminal's key wait over a
 // real pseudo-terminal.
-#include "terminal/keyboard.h"
+#include "keys/keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

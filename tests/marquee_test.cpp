@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_clock.h"
-#include "terminal/headless_host.h"
+#include "host/headless_host.h"
 
 namespace bbs {
 namespace {

@@ -12,9 +12,9 @@
 #include "support/redirected_host.h"
 #include "support/signal_handlers.h"
 #include "support/vterm_screen.h"
-#include "terminal/event_wait.h"
-#include "terminal/headless_host.h"
-#include "terminal/screen_output.h"
+#include "host/event_wait.h"
+#include "host/headless_host.h"
+#include "render/screen_output.h"
 
 namespace bbs {
 namespace {

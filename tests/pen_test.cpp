@@ -1,6 +1,6 @@
 // Pen changes: the colours and blink a real terminal emulator then writes in, and the length of
 // the change against the shortest SGR for each case.
-#include "terminal/pen.h"
+#include "render/pen.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The show as plain lines for a terminal that takes no escape sequence ("dumb"), played on the
 // headless host: the marquee's message once, the prompt with the answer as it is typed, the
 // credits. The expected printout is written out here.
-#include "terminal/plain_lines.h"
+#include "render/plain_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "show/intro_sequence.h"
 #include "support/fake_clock.h"
 #include "support/terminal_bytes.h"
-#include "terminal/headless_host.h"
+#include "host/headless_host.h"
 
 namespace bbs {
 namespace {

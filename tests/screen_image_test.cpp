@@ -20,7 +20,7 @@
 
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "terminal/headless_host.h"
+#include "host/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {

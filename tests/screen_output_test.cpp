@@ -1,6 +1,6 @@
 // The renderer read back through a real terminal emulator: what the terminal shows after every
 // update must be the page, whatever changed, in every colour mode and on any terminal size.
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,8 +12,8 @@
 
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
-#include "terminal/glyphs.h"
-#include "terminal/terminal_families.h"
+#include "render/glyphs.h"
+#include "render/terminal_families.h"
 #include "update_cost.h"
 
 namespace bbs {

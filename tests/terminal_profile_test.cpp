@@ -1,5 +1,5 @@
 // The choice of a caller's terminal profile from its terminal type and the sysop's --charset.
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "console/program_end.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "terminal/headless_host.h"
+#include "host/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "page/video_buffer.h"
-#include "terminal/glyphs.h"
+#include "render/glyphs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "page/video_buffer.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 namespace {
 

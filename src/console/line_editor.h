@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/keystroke.h"
+#include "keys/keystroke.h"
 
 namespace bbs {
 

@@ -9,7 +9,7 @@
 #include "console/line_echo.h"
 #include "console/line_editor.h"
 #include "console/program_end.h"
-#include "terminal/host.h"
+#include "host/host.h"
 
 namespace bbs {
 namespace {

@@ -8,7 +8,7 @@
 #include "console/line_echo.h"
 #include "console/line_editor.h"
 #include "console/text_console.h"
-#include "terminal/keystroke.h"
+#include "keys/keystroke.h"
 
 namespace bbs {
 

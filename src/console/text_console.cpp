@@ -6,7 +6,7 @@
 #include "console/error_locations.h"
 #include "console/error_messages.h"
 #include "console/program_end.h"
-#include "terminal/host.h"
+#include "host/host.h"
 
 namespace bbs {
 namespace {

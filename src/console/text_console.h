@@ -8,7 +8,7 @@
 #include "page/page_changes.h"
 #include "page/screen_request.h"
 #include "page/video_buffer.h"
-#include "terminal/host.h"
+#include "host/host.h"
 
 namespace bbs {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/text_console.h"
-#include "terminal/event_wait.h"
+#include "host/event_wait.h"
 
 namespace bbs {
 

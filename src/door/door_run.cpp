@@ -15,13 +15,13 @@
 #include "door/door_terminal.h"
 #include "door/drop_file.h"
 #include "show/intro_sequence.h"
-#include "telnet/call_log.h"
+#include "host/call_log.h"
 #include "telnet/telnet_host.h"
-#include "terminal/error_line.h"
+#include "host/error_line.h"
 #include "terminal/host_terminal.h"
-#include "terminal/output_port.h"
-#include "terminal/signals.h"
-#include "terminal/terminal_families.h"
+#include "host/output_port.h"
+#include "host/signals.h"
+#include "render/terminal_families.h"
 
 namespace bbs {
 namespace {

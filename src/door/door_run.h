@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/drop_file.h"
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs {
 

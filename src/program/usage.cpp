@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "terminal/error_line.h"
+#include "host/error_line.h"
 
 #ifndef BBS_AD_VERSION
 #error "the build defines BBS_AD_VERSION, the program's version"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <span>
 
-#include "terminal/signals.h"
+#include "host/signals.h"
 
 namespace bbs {
 namespace {

@@ -1,7 +1,7 @@
 // The telnet host: a caller's telnet connection, handed to the program as standard input and
 // output by the socket manager (inetd, systemd's Accept=yes), shows the page and gives the keys.
 // It stands beside the host terminal behind the same host calls; the show does not know which.
-// Every wait is the one wait (terminal/event_wait.h) on the connection: while the show sleeps,
+// Every wait is the one wait (host/event_wait.h) on the connection: while the show sleeps,
 // waits for a key or for the caller to take what it is sent, whatever the caller sends is taken
 // in, so a new window size and a closed connection are seen at once.
 #pragma once
@@ -11,15 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "telnet/call_log.h"
+#include "host/call_log.h"
 #include "telnet/telnet_protocol.h"
-#include "terminal/event_wait.h"
-#include "terminal/host.h"
-#include "terminal/key_buffer.h"
-#include "terminal/key_wait.h"
-#include "terminal/pending_output.h"
-#include "terminal/screen_output.h"
-#include "terminal/terminal_profile.h"
+#include "host/event_wait.h"
+#include "host/host.h"
+#include "keys/key_buffer.h"
+#include "keys/key_wait.h"
+#include "host/pending_output.h"
+#include "render/screen_output.h"
+#include "render/terminal_profile.h"
 
 namespace bbs {
 

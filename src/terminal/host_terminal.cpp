@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "terminal/error_line.h"
-#include "terminal/signals.h"
-#include "terminal/terminal_families.h"
+#include "host/error_line.h"
+#include "host/signals.h"
+#include "render/terminal_families.h"
 
 namespace bbs {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/event_wait.h"
-#include "terminal/host.h"
-#include "terminal/key_buffer.h"
-#include "terminal/key_wait.h"
-#include "terminal/keyboard.h"
-#include "terminal/pending_output.h"
-#include "terminal/screen_output.h"
+#include "host/event_wait.h"
+#include "host/host.h"
+#include "keys/key_buffer.h"
+#include "keys/key_wait.h"
+#include "keys/keyboard.h"
+#include "host/pending_output.h"
+#include "render/screen_output.h"
 #include "terminal/tty_modes.h"
 
 namespace bbs {

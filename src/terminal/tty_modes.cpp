@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "terminal/signals.h"
+#include "host/signals.h"
 
 namespace bbs {
 

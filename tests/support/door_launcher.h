@@ -21,7 +21,7 @@
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 

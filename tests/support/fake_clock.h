@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/event_wait.h"
+#include "host/event_wait.h"
 
 namespace bbs::testing {
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "terminal/keystroke.h"
+#include "keys/keystroke.h"
 
 namespace bbs::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "show/marquee.h"
-#include "terminal/glyphs.h"
+#include "render/glyphs.h"
 
 namespace bbs::testing {
 namespace {

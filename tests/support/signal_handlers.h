@@ -4,7 +4,7 @@
 #include <csignal>
 #include <vector>
 
-#include "terminal/signals.h"
+#include "host/signals.h"
 
 namespace bbs::testing {
 

@@ -14,7 +14,7 @@
 #include "support/pty_session.h"
 #include "support/served_show.h"
 #include "support/vterm_screen.h"
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 

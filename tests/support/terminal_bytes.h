@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal_profile.h"
+#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 

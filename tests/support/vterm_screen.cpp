@@ -5,7 +5,7 @@
 #include <array>
 #include <sstream>
 
-#include "terminal/glyphs.h"
+#include "render/glyphs.h"
 
 namespace bbs::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "page/video_buffer.h"
-#include "terminal/screen_output.h"
+#include "render/screen_output.h"
 
 struct VTerm;
 struct VTermScreen;

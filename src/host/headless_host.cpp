@@ -1,0 +1,57 @@
+#include "host/headless_host.h"
+
+namespace bbs {
+
+Sent HeadlessHost::show(const ScreenRequest& request) {
+  render_update(shown, request, profile, output);
+  return Sent::done;
+}
+
+Sent HeadlessHost::bell() {
+  output += '\a';
+  return Sent::done;
+}
+
+Nanoseconds HeadlessHost::now() const {
+  return clock.now();
+}
+
+bool HeadlessHost::sleep_until(Nanoseconds deadline) {
+  return !wait_for_events(clock, WaitFor{.deadline = deadline}).signal;
+}
+
+KeyRead HeadlessHost::read_key(int, Keystroke& key) {
+  if (keys.empty()) return KeyRead::end_of_input;
+  key = keys.front();
+  keys.pop_front();
+  return KeyRead::key;
+}
+
+bool HeadlessHost::key_waiting() {
+  return !keys.empty();
+}
+
+void HeadlessHost::discard_pending_keys() {
+  keys.clear();
+}
+
+bool HeadlessHost::interactive() const {
+  return has_viewer;
+}
+
+HostEvent HeadlessHost::service(int, int) {
+  return HostEvent{};
+}
+
+void HeadlessHost::give_back(int cursor_row, int cursor_column) {
+  if (given_back) return;
+  given_back = true;
+  output += give_back_sequence(profile.family, cursor_row, cursor_column);
+}
+
+void HeadlessHost::note(std::string_view line) {
+  notes += line;
+  notes += '\n';
+}
+
+}  // namespace bbs

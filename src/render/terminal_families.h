@@ -1,0 +1,45 @@
+// What each family of terminals can do, as data: one row per family, which the renderer, the
+// pen and the cursor moves consult instead of asking which family they serve (as terminfo's
+// capabilities are consulted). A new family is a new row.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "render/terminal_profile.h"
+
+namespace bbs {
+
+struct FamilyCapabilities {
+  TerminalFamily family;
+  std::string_view name;
+  // Characters: the set the family's glyphs go in unless the sysop forces another.
+  CharacterSet characters;
+  // Moves: CUP, CUU, CUD, CUF, CUB, CR and LF on every terminal; CHA (CSI n G) and VPA (CSI n d)
+  // only where this is true.
+  bool column_and_row_moves;
+  // Colours: false where the family knows only SGR 30-37 and 40-47 with bold, a bright
+  // foreground then sent as bold and bold, blink and reverse video ended only by a reset,
+  // whatever the profile's colour mode asks for.
+  bool colour_modes;
+  // Private modes and shapes: the cursor's shape (DECSCUSR) where true; DECTCEM everywhere.
+  bool cursor_shapes;
+  // The page is not drawn at all but printed as plain lines (render/plain_lines), and the show
+  // is played as lines: no escape byte is ever sent.
+  bool plain_lines;
+  // How the family is taken over: sent at each take-over, and at a take-over after a give-back
+  // the terminal never received (it took nothing in time).
+  std::string_view take_over;
+  std::string_view take_over_again;
+  // How it is given back: `give_back_reset`, the cursor placed, then `give_back_modes`.
+  std::string_view give_back_reset;
+  std::string_view give_back_modes;
+};
+
+// The row of a family.
+const FamilyCapabilities& capabilities_of(TerminalFamily family);
+
+// Every row, for the checks that run over each family.
+std::span<const FamilyCapabilities> terminal_families();
+
+}  // namespace bbs
