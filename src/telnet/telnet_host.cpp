@@ -70,13 +70,22 @@ void read_from_caller(TelnetHost& host) {
     end_call(host, CallerGone::hung_up);
     return;
   }
-  telnet_receive(host.protocol, std::span(buffer, static_cast<std::size_t>(n)));
-  if (!host.negotiates) host.protocol.to_send.clear();  // the BBS answers, never the show
+  TelnetProtocol& protocol = host.protocol;
+  const bool awaited_answers = host.negotiates && !telnet_negotiation_settled(protocol);
+  const bool size_was_changed = protocol.size_changed;
+  telnet_receive(protocol, std::span(buffer, static_cast<std::size_t>(n)));
+  if (!host.negotiates) protocol.to_send.clear();  // the BBS answers, never the show
+  // Keys, a new size, answers to send or the answers the take-over waits for: else commands
+  // that need nothing, and the connection rests.
+  const bool heeded = !protocol.keys.empty() || (protocol.size_changed && !size_was_changed) ||
+                      !protocol.to_send.empty() || awaited_answers;
+  const Nanoseconds now = host.core.clock.now();
+  host.input_rests_until = heeded ? std::nullopt : std::optional(now + kCommandsOnlyRest);
   queue_for_caller(host);
-  const std::string& keys = host.protocol.keys;
-  take_bytes(host.core.keys, {reinterpret_cast<const std::uint8_t*>(keys.data()), keys.size()},
-             host.core.clock.now());
-  host.protocol.keys.clear();
+  take_bytes(host.core.keys,
+             {reinterpret_cast<const std::uint8_t*>(protocol.keys.data()), protocol.keys.size()},
+             now);
+  protocol.keys.clear();
 }
 
 // The one wait as the telnet host makes it: until `deadline`, the connection watched for what
@@ -86,12 +95,19 @@ void read_from_caller(TelnetHost& host) {
 // or reset is still seen. What the wait finds is dealt with here; the caller sees what came.
 Woken wait_on_connection(TelnetHost& host, std::optional<Nanoseconds> deadline) {
   PendingOutput& output = host.core.output;
-  const bool reads = !host.gone && !output_backed_up(output);
+  const WaitClock& clock = host.core.clock;
+  std::optional<Nanoseconds>& rest = host.input_rests_until;
+  if (rest && clock.now() >= *rest) rest.reset();
+  const bool reads = !host.gone && !output_backed_up(output) && !rest;
   const int watched = host.gone ? -1 : host.input_fd;
-  const Woken woken = wait_with_output(output, host.core.clock,
-                                       WaitFor{.input_fd = reads ? watched : -1,
-                                               .hang_up_fd = reads ? -1 : watched,
-                                               .deadline = deadline});
+  std::optional<Nanoseconds> until = deadline;
+  if (rest && !host.gone) until = until ? std::min(*until, *rest) : *rest;
+  Woken woken = wait_with_output(
+      output, clock,
+      WaitFor{
+          .input_fd = reads ? watched : -1, .hang_up_fd = reads ? -1 : watched, .deadline = until});
+  // The end of a rest is not the caller's deadline.
+  woken.deadline = woken.deadline && deadline && clock.now() >= *deadline;
   if (woken.input) read_from_caller(host);
   if (woken.hung_up && !host.gone) end_call(host, hang_up_of(host.input_fd));
   note_output_lost(host);

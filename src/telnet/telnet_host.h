@@ -3,7 +3,9 @@
 // It stands beside the host terminal behind the same host calls; the show does not know which.
 // Every wait is the one wait (host/event_wait.h) on the connection: while the show sleeps,
 // waits for a key or for the caller to take what it is sent, whatever the caller sends is taken
-// in, so a new window size and a closed connection are seen at once.
+// in, so a new window size and a closed connection are seen at once. Commands are not keys:
+// after a read of nothing but commands that need nothing the connection rests a while, so a
+// flood of them is taken in with the host asleep, and the idle limit runs on through it.
 #pragma once
 
 #include <optional>
@@ -22,6 +24,10 @@ inline constexpr Nanoseconds kNegotiationWait{1'000'000'000};
 // How long the connection may take nothing of what it is sent before the caller counts as
 // gone: a caller who never reads fills the connection's buffers, and then nothing more goes.
 inline constexpr Nanoseconds kStalledCallerLimit{10'000'000'000};
+// How long the connection is left unread after a read that brought nothing the call acts on
+// (commands that need nothing, such as NOP): a caller flooding it with them is taken in a buffer
+// at a time with the host asleep in between, and the idle limit runs on through them.
+inline constexpr Nanoseconds kCommandsOnlyRest{100'000'000};
 // The key waits' idle limit in telnet mode unless --idle says otherwise.
 inline constexpr int kDefaultIdleSeconds = 300;
 
@@ -36,6 +42,9 @@ struct TelnetHost final : Host {
   TelnetProtocol protocol;
   // Once the caller is gone, why: nothing more is written or read.
   std::optional<CallerGone> gone;
+  // After a read of nothing but commands that need nothing, the connection is left unread (its
+  // hang-up still watched) until then.
+  std::optional<Nanoseconds> input_rests_until;
   // False for a call the BBS has negotiated already (a door's inherited socket): nothing is
   // offered or answered, only the show's bytes go out.
   bool negotiates = true;

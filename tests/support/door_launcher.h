@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "render/terminal_profile.h"
 #include "support/drop_files.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 
@@ -59,6 +59,9 @@ class DoorSession {
 
   // The caller types `keys`; over the socket each 255 doubled, as a telnet client sends it.
   void type(std::string_view keys);
+  // The caller sends `bytes` as they are (telnet commands, say), as much as the connection takes
+  // now without waiting: how many went.
+  std::size_t send_now(std::string_view bytes);
   // The caller hangs up: the BBS closes the pty's master, or both pipes; the caller's end of
   // the socket closes (the BBS keeps its own copy of the door's end).
   void hang_up();
@@ -82,6 +85,9 @@ class DoorSession {
   // once it has ended.
   const std::string& error_output() const { return error_output_; }
   const std::filesystem::path& drop_file() const { return drop_file_; }
+  pid_t pid() const { return child_; }
+  // Reads what the door sends for up to `timeout`.
+  void read_for(std::chrono::milliseconds timeout) { pump(timeout); }
   // The launcher's copy of the call's socket (inherited_socket only), which the BBS goes on
   // using after the door, and the caller's end of the connection.
   int launcher_socket() const { return launcher_socket_; }
