@@ -84,6 +84,11 @@ void fatal_error_report(TextConsole& console, int error_number, int location,
   finish_report(console, kStatusError, note);
 }
 
+void end_keyboard_not_raw(TextConsole& console) {
+  fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
+                     "the terminal's keyboard could not be switched to raw input");
+}
+
 void break_program(TextConsole& console) {
   finish_report(console, kStatusNormal);
 }

@@ -52,6 +52,7 @@ void finish_sending(TextConsole& console, Sent sent) {
     const HostEvent event = console.host.service(console.cursor_row, console.cursor_column);
     if (event.kind == HostEvent::Kind::terminate) end_by_signal(console, event.signal_number);
     if (event.kind == HostEvent::Kind::gone) end_terminal_gone(console);
+    if (event.kind == HostEvent::Kind::keyboard_not_raw) end_keyboard_not_raw(console);
     sent = console.host.show(request_of(console));
   }
   if (sent == Sent::gone) end_terminal_gone(console);
@@ -177,6 +178,8 @@ void service_host(TextConsole& console) {
       end_by_signal(console, event.signal_number);
     case HostEvent::Kind::gone:
       end_terminal_gone(console);
+    case HostEvent::Kind::keyboard_not_raw:
+      end_keyboard_not_raw(console);
   }
 }
 

@@ -86,10 +86,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   host.keyboard.reads_ahead = true;
   host.core.idle.seconds = key_wait_seconds;
   TextConsole console{host};
-  if (!raw) {
-    fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
-                       "the terminal's keyboard could not be switched to raw input");
-  }
+  if (!raw) end_keyboard_not_raw(console);
   play(console, profile);
 }
 

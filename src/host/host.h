@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "page/screen_request.h"
 #include "host/event_wait.h"
 #include "keys/keystroke.h"
+#include "page/screen_request.h"
 
 namespace bbs {
 
@@ -21,6 +21,8 @@ struct HostEvent {
     redraw,     // what the host shows was lost (a resize, a stop and continue): show it again
     terminate,  // a termination signal: give the host back, then end by `signal_number`
     gone,       // the viewer has gone away: end at once, writing nothing more, status 1
+    // The keyboard could not be made raw again (after a stop): end with the error report.
+    keyboard_not_raw,
   };
   Kind kind = Kind::none;
   int signal_number = 0;  // the signal that asked to terminate

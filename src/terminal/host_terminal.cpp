@@ -158,12 +158,12 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
     give_back(cursor_row, cursor_column);
     stop_until_continued();
     core.given_back = false;
-    if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
+    const bool raw = !keyboard.is_terminal || take_over_tty(keyboard.fd, keyboard_modes);
     read_size(*this);
     core.shown = TerminalShown{.rows = core.shown.rows, .columns = core.shown.columns};
     core.queue(give_back_cut_short ? take_over_again_sequence(core.profile.family)
                                    : take_over_sequence(core.profile.family));
-    event.kind = HostEvent::Kind::redraw;
+    event.kind = raw ? HostEvent::Kind::redraw : HostEvent::Kind::keyboard_not_raw;
   }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return terminate_by(signal_number);

@@ -50,9 +50,10 @@ struct HostTerminal final : Host {
   // Standard input and standard output are both terminals, or a door's caller is on them.
   bool interactive() const override;
   // A resize reads the size again, everything to be redrawn; a stop gives the terminal back,
-  // stops the process and takes the terminal over again on continue, to be redrawn; a
+  // stops the process and takes the terminal over again on continue, to be redrawn (or, when
+  // the keyboard's modes cannot be made raw again, to end with the error report); a
   // termination signal (any signal whose default action would end the process) asks to
-  // terminate; a key wait idle for too long gives the terminal back and ends as gone.
+  // terminate; a key wait idle for too long ends as gone.
   HostEvent service(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown in its
   // default shape at the given place, metaSendsEscape as the user had it), all within
