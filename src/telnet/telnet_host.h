@@ -50,10 +50,11 @@ struct TelnetHost final : Host {
   bool negotiates = true;
   CallRecord record;
 
-  Sent show(const ScreenRequest& request) override;
-  Sent bell() override;
+  SendResult show(const ScreenRequest& request) override;
+  SendResult bell() override;
   Nanoseconds now() const override;
-  // Ends early for a signal, a caller gone, or a new window size, each for service() to act on.
+  // Ends early for a signal, a caller gone, or a new window size, each for handle_events() to act
+  // on.
   bool sleep_until(Nanoseconds deadline) override;
   // A wait with no limit ends, as gone, once the caller has been idle for `idle_seconds`.
   KeyRead read_key(int timeout_ms, Keystroke& key) override;
@@ -64,13 +65,13 @@ struct TelnetHost final : Host {
   bool interactive() const override;
   // A new window size is a redraw at it; a termination signal asks to terminate; a caller gone,
   // or idle too long at a key wait (the terminal given back first), ends the call as gone.
-  HostEvent service(int cursor_row, int cursor_column) override;
+  HostEvent handle_events(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown at the
   // given place, the private modes reset), within kGiveBackBound; nothing once the caller is
   // gone. Leaves the call's line in the system log.
   void give_back(int cursor_row, int cursor_column) override;
   // To the system log, never to the caller.
-  void note(std::string_view line) override;
+  void tell_operator(std::string_view line) override;
 };
 
 // Takes the call over: the signal handlers (the stop signals ignored), the offers, the wait of at
