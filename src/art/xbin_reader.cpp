@@ -14,10 +14,9 @@ constexpr std::uint8_t kHasPalette = 0x01, kHasFont = 0x02, kCompressed = 0x04, 
 constexpr std::size_t kPaletteBytes = 48;
 constexpr int kTallestFont = 32;
 
-// The 6-bit VGA level as 8 bits, 63 as 255.
+// The 6-bit VGA level as the nearest 8-bit one, 63 as 255.
 std::uint8_t eight_bits(std::uint8_t level) {
-  level &= 0x3F;
-  return static_cast<std::uint8_t>(level << 2 | level >> 4);
+  return static_cast<std::uint8_t>(((level & 0x3F) * 255 + 31) / 63);
 }
 
 std::string too_short(std::string_view file_name, std::string_view field, std::size_t needed,
