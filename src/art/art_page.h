@@ -13,16 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "page/rgb.h"
 #include "page/video_buffer.h"
 
 namespace bbs {
 
 enum class ArtFormat { screen_image, ans, bin, xbin, asc };
-
-struct Rgb {
-  std::uint8_t red = 0, green = 0, blue = 0;  // 8 bits a channel
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 // The SAUCE record at a file's end, as checked against the file. Texts are the file's code page
 // 437 bytes with the padding (spaces, NULs) taken off the end.
