@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/host.h"
 #include "page/page_changes.h"
 #include "page/screen_request.h"
 #include "page/video_buffer.h"
-#include "host/host.h"
 
 namespace bbs {
 
@@ -26,7 +26,8 @@ struct TextConsole {
   CursorShape cursor_shape = CursorShape::underline;
   bool label_line = false;   // row 25 holds the function-key label line
   bool plain_lines = false;  // the host prints plain lines of text: the show is played as lines
-  Host& host;                // shows the page and gives the keys
+  bool bright_backgrounds = false;  // the page's attribute bit 7 is a bright background (iCE)
+  Host& host;                       // shows the page and gives the keys
 
   // The page to change by hand: all of it counts as changed at the next update. The console's
   // own operations write `memory.page` and mark only the cells they change (`set_cell`).

@@ -18,6 +18,9 @@ struct ScreenRequest {
   // The cells changed since the host was last shown the page: the others are as it was then.
   // None: any cell may have changed.
   const PageChanges* changes = nullptr;
+  // Attribute bit 7 is a bright background, not blink (iCE colours), where the terminal can show
+  // one; elsewhere it blinks.
+  bool bright_backgrounds = false;
 };
 
 }  // namespace bbs

@@ -38,11 +38,14 @@ void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute
 
 // How a terminal's pen is given colours, worked out from its profile once for many changes: in
 // the profile's colour mode, or with a bright foreground as bold (`sends_bright_as_bold`).
+// With `bright_backgrounds` (never with bright as bold), attribute bit 7 is a bright background,
+// sent as one of the 16 backgrounds in the colour mode, and nothing blinks.
 struct PenColours {
   ColourMode mode = ColourMode::ansi16;
   bool bright_as_bold = false;
+  bool bright_backgrounds = false;
 };
-PenColours pen_colours(const TerminalProfile& profile);
+PenColours pen_colours(const TerminalProfile& profile, bool bright_backgrounds = false);
 
 // The room a pen change is written in: the longest, a reset with blink, reverse video and two
 // true colours, takes 42 bytes, and the colours' parameters are copied 16 bytes at a time.

@@ -261,7 +261,8 @@ void TelnetHost::give_back(int cursor_row, int cursor_column) {
   if (!taken_over || given_back) return;
   given_back = true;
   if (!gone) {
-    telnet_send_show(protocol, give_back_sequence(profile.family, cursor_row, cursor_column));
+    telnet_send_show(protocol, give_back_sequence(profile.family, cursor_row, cursor_column,
+                                                  shown.bright_background_mode));
     queue_for_caller(*this);
     drain_within(output, clock, kGiveBackBound);
     note_output_lost(*this);

@@ -182,8 +182,10 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
   // Written after a hang-up too: the terminal may still be there, and where it is gone the
   // write fails at once.
   if (!output.gone) {
-    queue_output(output, give_back_sequence(profile.family, cursor_row, cursor_column),
-                 clock.now());
+    queue_output(
+        output,
+        give_back_sequence(profile.family, cursor_row, cursor_column, shown.bright_background_mode),
+        clock.now());
     give_back_cut_short = !drain_within(output, clock, kGiveBackBound) && !output.gone;
   }
   discard_pending(output);

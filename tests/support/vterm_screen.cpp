@@ -178,6 +178,8 @@ void EmulatedTerminal::feed_with_margin_rules(std::string_view bytes) {
       past_margin_ = false;
       if (sequence == "\x1b[?7l") autowrap_ = false;
       if (sequence == "\x1b[?7h") autowrap_ = true;
+      if (bbs_ && sequence == "\x1b[?33h") bright_background_mode_ = true;
+      if (bbs_ && sequence == "\x1b[?33l") bright_background_mode_ = false;
       if (bbs_ && sequence == "\x1b[2J") write("\x1b[H");
       i = end + 1;
     } else if (byte < 0x20 || byte == 0x7F) {
@@ -212,6 +214,10 @@ ShownCell EmulatedTerminal::cell(int row, int column) const {
   cell.background = text_mode_colour(raw.bg, false, mode_);
   cell.blink = raw.attrs.blink != 0;
   cell.reverse = raw.attrs.reverse != 0;
+  if (bright_background_mode_ && cell.blink && cell.background >= 0 && cell.background < 8) {
+    cell.blink = false;
+    cell.background += 8;
+  }
   return cell;
 }
 
@@ -269,7 +275,8 @@ bool EmulatedTerminal::pen_is_default() const {
          VTERM_COLOR_IS_DEFAULT_BG(&background.color);
 }
 
-std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
+std::string EmulatedTerminal::difference_from(const VideoBuffer& page,
+                                              bool bright_backgrounds) const {
   // A terminal 24 rows high and at least 80 wide shows rows 2-25 while the last row holds
   // anything but blanks on black.
   bool last_row_blank = true;
@@ -300,16 +307,18 @@ std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
         glyph = sent.line_drawing ? dec_graphic(byte) : byte;
         reverse = sent.reverse;
       }
+      const int want_background =
+          bright_backgrounds ? want.attribute >> 4 : background_of(want.attribute);
+      const bool want_blink = !bright_backgrounds && blinks(want.attribute);
       if (got.glyph != glyph || got.foreground != foreground_of(want.attribute) ||
-          got.background != background_of(want.attribute) || got.blink != blinks(want.attribute) ||
-          got.reverse != reverse) {
+          got.background != want_background || got.blink != want_blink || got.reverse != reverse) {
         std::ostringstream s;
         s << "row " << row << " column " << column << ": want U+" << std::hex
           << static_cast<unsigned>(glyph) << " fg " << std::dec << foreground_of(want.attribute)
-          << " bg " << background_of(want.attribute) << " blink " << blinks(want.attribute)
-          << " reverse " << reverse << ", terminal shows U+" << std::hex
-          << static_cast<unsigned>(got.glyph) << " fg " << std::dec << got.foreground << " bg "
-          << got.background << " blink " << got.blink << " reverse " << got.reverse;
+          << " bg " << want_background << " blink " << want_blink << " reverse " << reverse
+          << ", terminal shows U+" << std::hex << static_cast<unsigned>(got.glyph) << " fg "
+          << std::dec << got.foreground << " bg " << got.background << " blink " << got.blink
+          << " reverse " << got.reverse;
         return s.str();
       }
     }

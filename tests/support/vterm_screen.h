@@ -51,7 +51,8 @@ class EmulatedTerminal {
   // terminal behaves as SyncTERM's emulation does where it differs from libvterm's: its right
   // margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI 2 J also homes the
   // cursor. Other families keep libvterm's margin (`pending_wrap`) unless `margin` says
-  // otherwise.
+  // otherwise. It takes SyncTERM's bright-background mode (CSI ? 33 h / l), showing a blinking
+  // cell's background bright while the mode is set.
   EmulatedTerminal(int rows, int columns, const TerminalProfile& profile,
                    std::optional<RightMargin> margin = std::nullopt);
   ~EmulatedTerminal();
@@ -88,7 +89,8 @@ class EmulatedTerminal {
   // (`cp437_byte_sent`); in the DEC set that of its DEC form (`glyph_sent`), in reverse video
   // where that says so. The terminal's bottom-right cell, where the page covers it, must be a
   // blank in the terminal's defaults: it is never written, so that no terminal scrolls.
-  std::string difference_from(const VideoBuffer& page) const;
+  // With `bright_backgrounds` a cell's attribute bit 7 is a bright background, not blink.
+  std::string difference_from(const VideoBuffer& page, bool bright_backgrounds = false) const;
 
  private:
   static int on_settermprop(int prop, void* value, void* user);
@@ -101,6 +103,9 @@ class EmulatedTerminal {
   bool bbs_ = false;
   RightMargin margin_ = RightMargin::pending_wrap;
   bool autowrap_ = true;
+  // A BBS terminal with SyncTERM's bright-background mode set (CSI ? 33 h) shows blink as a
+  // bright background, which libvterm does not know.
+  bool bright_background_mode_ = false;
   bool past_margin_ = false;  // one_past: a glyph was just written in the last column
   std::string unfinished_;    // the start of a sequence a feed ended in (margin rules)
 
