@@ -25,7 +25,9 @@ std::string ans_art_failure(std::span<const std::uint8_t> file) {
   const auto end = std::find(file.begin(), file.end(), std::uint8_t{0x1A});
   if (end == file.end()) return "";
   std::vector<std::uint8_t> longer(file.begin(), end + 1);
+  // Bytes that draw, then a record's length of them, so that the file cannot end in a SAUCE one.
   longer.insert(longer.end(), {'\x1b', '[', '2', 'J', 'X', 'Y'});
+  longer.insert(longer.end(), 128, 'x');
   const ArtRead again = read_art(longer, kName);
   if (!again.page || !(again.page->cells == read.page->cells)) {
     return "bytes after the Ctrl-Z change the page";
