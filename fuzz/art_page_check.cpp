@@ -49,11 +49,15 @@ std::string page_failure(const ArtPage& page, std::string_view file_name) {
       return "a control byte in the finding '" + finding.text + "'";
     }
   }
-  for (const char* type : {"syncterm", "vt100"}) {
-    const TerminalProfile profile = profile_for_terminal_type(type);
+  const ScreenRequest request{.page = &page.cells,
+                              .bright_backgrounds = page.bright_backgrounds,
+                              .palette = page.palette ? &*page.palette : nullptr};
+  for (const char* type : {"syncterm", "vt100", "xterm"}) {
+    TerminalProfile profile = profile_for_terminal_type(type);
+    if (profile.family == TerminalFamily::xterm) profile.colours = ColourMode::truecolor;
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page.cells}, profile, out);
+    render_update(shown, request, profile, out);
     if (const std::string stray = testing::stray_byte_for(out, profile); !stray.empty()) {
       return std::string("drawn for ") + type + ": " + stray;
     }

@@ -87,5 +87,47 @@ TEST(BrightBackgrounds, TheConsoleCarriesThemToTheHost) {
   EXPECT_NE(host.output.find("\x1b[?33l"), std::string::npos);
 }
 
+// A palette of the page's own: every colour a level apart from the text-mode ones.
+std::array<Rgb, 16> own_palette() {
+  std::array<Rgb, 16> palette{};
+  for (std::size_t colour = 0; colour < palette.size(); ++colour) {
+    const auto level = static_cast<std::uint8_t>(colour * 16 + 3);
+    palette[colour] = Rgb{level, static_cast<std::uint8_t>(255 - level), 7};
+  }
+  return palette;
+}
+
+TEST(PagePalette, TrueColourTerminalsGetThePagesOwnColoursTheOthersTheTextModeOnes) {
+  const VideoBuffer page = bright_page();
+  const std::array<Rgb, 16> palette = own_palette();
+  for (const TerminalCase& c : kTerminals) {
+    SCOPED_TRACE(std::string(c.type) + (c.colours == ColourMode::truecolor ? " truecolor" : ""));
+    const TerminalProfile profile = profile_of(c);
+    testing::EmulatedTerminal terminal(kRows, kColumns, profile);
+    TerminalShown shown;
+    std::string out;
+    render_update(shown, ScreenRequest{&page}, profile, out);
+    render_update(shown,
+                  ScreenRequest{.page = &page, .bright_backgrounds = true, .palette = &palette},
+                  profile, out);
+    terminal.feed(out);
+    EXPECT_EQ(testing::stray_byte_for(out, profile), "");
+    if (c.colours != ColourMode::truecolor) {
+      EXPECT_EQ(terminal.difference_from(page, c.exact), "");
+      continue;
+    }
+    for (int row = 1; row <= 3; ++row) {
+      for (int column = 1; column <= 32; ++column) {
+        const std::uint8_t attribute = page.at(row, column).attribute;
+        const auto rgb = [](Rgb c) { return std::uint32_t{c.red} << 16 | c.green << 8 | c.blue; };
+        ASSERT_EQ(terminal.foreground_rgb(row, column), rgb(palette[foreground_of(attribute)]))
+            << row << "," << column;
+        ASSERT_EQ(terminal.background_rgb(row, column), rgb(palette[attribute >> 4]))
+            << row << "," << column;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bbs

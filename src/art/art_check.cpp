@@ -100,6 +100,8 @@ std::vector<ArtFinding> art_check_findings(const ArtPage& page, std::string_view
   if (page.bright_backgrounds) {
     lines.note("iCE colours", "xterm kin show the bright backgrounds exactly");
     lines.warn("iCE colours",
+               "the Linux console shows the bright backgrounds as blinking text on dark ones");
+    lines.warn("iCE colours",
                "BBS terminals show the bright backgrounds with SyncTERM's bright-background mode "
                "(type syncterm); other BBS terminals show them as blinking text on dark ones");
     lines.warn("iCE colours",

@@ -42,7 +42,8 @@ ScreenRequest request_of(const TextConsole& console) {
                        .cursor_visible = console.cursor_visible,
                        .cursor_shape = console.cursor_shape,
                        .changes = &console.changes,
-                       .bright_backgrounds = console.bright_backgrounds};
+                       .bright_backgrounds = console.bright_backgrounds,
+                       .palette = console.palette ? &*console.palette : nullptr};
 }
 
 // Waits until the host has taken all it was sent, looking after it each time it needs that

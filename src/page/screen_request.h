@@ -2,7 +2,10 @@
 // shape, and which cells have changed.
 #pragma once
 
+#include <array>
+
 #include "page/page_changes.h"
+#include "page/rgb.h"
 #include "page/video_buffer.h"
 
 namespace bbs {
@@ -21,6 +24,8 @@ struct ScreenRequest {
   // Attribute bit 7 is a bright background, not blink (iCE colours), where the terminal can show
   // one; elsewhere it blinks.
   bool bright_backgrounds = false;
+  // The page's own 16 colours, for a terminal that takes true colour; none: the text-mode ones.
+  const std::array<Rgb, 16>* palette = nullptr;
 };
 
 }  // namespace bbs

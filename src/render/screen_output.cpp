@@ -91,6 +91,12 @@ char* put_cell_bytes(char* to, Pen& pen, bool& line_drawing, const GlyphCode& gl
   return put_glyph(put_pen_and_set(to, pen, line_drawing, glyph, attribute, colours), glyph);
 }
 
+// How the pen gives the page its colours on this terminal: its profile's way, with the bright
+// backgrounds and the palette the page is drawn with.
+PenColours colours_of(const TerminalShown& shown, const TerminalProfile& profile) {
+  return pen_colours(profile, shown.bright_backgrounds, shown.palette ? &*shown.palette : nullptr);
+}
+
 // The page's row that a row of the terminal shows.
 int page_row(const TerminalShown& shown, int row) {
   return row + shown.rows_above;
@@ -109,16 +115,16 @@ void write_cell(TerminalShown& shown, int row, int column, const Cell& cell,
                 const TerminalProfile& profile, OutputRoom& room) {
   room.written(put_cell_bytes(room.make_room(room.end(), kCellRoom), shown.pen, shown.line_drawing,
                               glyph_codes(profile.characters)[cell.character], cell.attribute,
-                              pen_colours(profile, shown.bright_backgrounds)));
+                              colours_of(shown, profile)));
   shown.page.at(page_row(shown, row), column) = cell;
   shown.cursor = cursor_after_glyph(shown.cursor, shown.columns);
 }
 
 std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalProfile& profile,
-                            bool bright_backgrounds) {
+                            PenColours colours) {
   char change[kPenChangeRoom];
   return static_cast<std::size_t>(
-      put_pen_change(change, from, cell.attribute, pen_colours(profile, bright_backgrounds),
+      put_pen_change(change, from, cell.attribute, colours,
                      glyph_codes(profile.characters)[cell.character].reverse()) -
       change);
 }
@@ -131,7 +137,7 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
   const Cell& target = page.at(row, column);
   const std::size_t by_move =
       cursor_move_bytes(shown.cursor, shown.cursor.row, column, profile.family).size +
-      pen_change_size(shown.pen, target, profile, shown.bright_backgrounds);
+      pen_change_size(shown.pen, target, profile, colours_of(shown, profile));
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
   const auto shift = [target_line_drawing](bool from) {
@@ -145,7 +151,7 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
     append_cell_bytes(rewrite, pen, line_drawing, page.at(row, c), profile);
     if (rewrite.size() > by_move_in_all) return false;
   }
-  return rewrite.size() + pen_change_size(pen, target, profile, shown.bright_backgrounds) +
+  return rewrite.size() + pen_change_size(pen, target, profile, colours_of(shown, profile)) +
              shift(line_drawing) <=
          by_move_in_all;
 }
@@ -207,7 +213,7 @@ struct GlyphsPut {
 int write_run(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int row, int column,
               int last, bool full, const TerminalProfile& profile, OutputRoom& room) {
   const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
-  const PenColours colours = pen_colours(profile, shown.bright_backgrounds);
+  const PenColours colours = colours_of(shown, profile);
   // Held apart from `shown`, whose page the loop writes to, so they stay in registers.
   Pen pen = shown.pen;
   bool line_drawing = shown.line_drawing;
@@ -334,6 +340,14 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
       request.bright_backgrounds && capabilities_of(profile.family).colour_modes;
   if (bright_backgrounds != shown.bright_backgrounds) shown.valid = false;
   shown.bright_backgrounds = bright_backgrounds;
+  // So does a palette of the page's own, which only true colour can show.
+  std::optional<std::array<Rgb, 16>> palette;
+  if (request.palette != nullptr &&
+      pen_colours(profile, false, request.palette).palette != nullptr) {
+    palette = *request.palette;
+  }
+  if (palette != shown.palette) shown.valid = false;
+  shown.palette = palette;
   if (const bool mode = request.bright_backgrounds && profile.bright_background_mode;
       mode != shown.bright_background_mode) {
     room.append(mode ? "\x1b[?33h" : "\x1b[?33l");

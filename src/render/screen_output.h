@@ -3,7 +3,9 @@
 // date, sending only what changed since the last update.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,8 @@ struct TerminalShown {
   // true-colour forms), not blink; and SyncTERM's bright-background mode is set.
   bool bright_backgrounds = false;
   bool bright_background_mode = false;
+  // The page's own colours it is drawn in (true colour only).
+  std::optional<std::array<Rgb, 16>> palette{};
 };
 
 // Appends the bytes that write `cell` at the cursor, from a pen and a G0 set that it brings up

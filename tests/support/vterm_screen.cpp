@@ -221,6 +221,28 @@ ShownCell EmulatedTerminal::cell(int row, int column) const {
   return cell;
 }
 
+namespace {
+
+std::optional<std::uint32_t> rgb_of(const VTermColor& colour) {
+  if (!VTERM_COLOR_IS_RGB(&colour)) return std::nullopt;
+  return (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
+         colour.rgb.blue;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> EmulatedTerminal::foreground_rgb(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  return rgb_of(raw.fg);
+}
+
+std::optional<std::uint32_t> EmulatedTerminal::background_rgb(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  return rgb_of(raw.bg);
+}
+
 std::string EmulatedTerminal::row_text(int row) const {
   std::string out;
   for (int column = 1; column <= columns_; ++column) out += utf8(cell(row, column).glyph);

@@ -63,6 +63,9 @@ class EmulatedTerminal {
 
   // Rows and columns count from 1.
   ShownCell cell(int row, int column) const;
+  // A cell's colours as 0xRRGGBB where it was sent them as true colour, else none.
+  std::optional<std::uint32_t> foreground_rgb(int row, int column) const;
+  std::optional<std::uint32_t> background_rgb(int row, int column) const;
   // The text of a row, as UTF-8, trailing blanks kept.
   std::string row_text(int row) const;
   // The text of `length` cells from (row, column), as UTF-8.
