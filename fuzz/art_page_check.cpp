@@ -15,25 +15,6 @@ bool has_control_byte(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// The cell as an export writes it: a character a terminal acts on as a space.
-Cell as_exported(Cell cell) {
-  switch (cell.character) {
-    case 0x00:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0D:
-    case 0x1A:
-    case 0x1B:
-      cell.character = ' ';
-      break;
-    default:
-      break;
-  }
-  return cell;
-}
-
 std::string page_failure(const ArtPage& page, std::string_view file_name) {
   const int blank =
       static_cast<int>(std::count(page.cells.cells.begin(), page.cells.cells.end(), Cell{}));
@@ -68,7 +49,8 @@ std::string page_failure(const ArtPage& page, std::string_view file_name) {
                "back.ans");
   if (!back.page) return "the export does not read back: " + back.error;
   for (std::size_t i = 0; i < page.cells.cells.size(); ++i) {
-    if (!(as_exported(page.cells.cells[i]) == back.page->cells.cells[i])) {
+    const Cell cell = page.cells.cells[i];
+    if (!(Cell{exported_character(cell.character), cell.attribute} == back.page->cells.cells[i])) {
       return "the export reads back otherwise at cell " + std::to_string(i);
     }
   }

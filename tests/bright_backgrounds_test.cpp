@@ -47,6 +47,17 @@ TerminalProfile profile_of(const TerminalCase& c) {
   return profile;
 }
 
+// Draws `request`'s page as it stands, then as `request` asks (the change redraws it all), on
+// `terminal`, checking that nothing but the renderer's own sequences is sent.
+void draw_then_draw_again(testing::EmulatedTerminal& terminal, TerminalShown& shown,
+                          const TerminalProfile& profile, const ScreenRequest& request) {
+  std::string out;
+  render_update(shown, ScreenRequest{request.page}, profile, out);
+  render_update(shown, request, profile, out);
+  terminal.feed(out);
+  EXPECT_EQ(testing::stray_byte_for(out, profile), "");
+}
+
 TEST(BrightBackgrounds, EachTerminalShowsThemExactlyOrAsBlink) {
   const VideoBuffer page = bright_page();
   for (const TerminalCase& c : kTerminals) {
@@ -54,12 +65,8 @@ TEST(BrightBackgrounds, EachTerminalShowsThemExactlyOrAsBlink) {
     const TerminalProfile profile = profile_of(c);
     testing::EmulatedTerminal terminal(kRows, kColumns, profile);
     TerminalShown shown;
-    std::string out;
-    // A first page without them, then the same page with them: the change redraws it all.
-    render_update(shown, ScreenRequest{&page}, profile, out);
-    render_update(shown, ScreenRequest{.page = &page, .bright_backgrounds = true}, profile, out);
-    terminal.feed(out);
-    EXPECT_EQ(testing::stray_byte_for(out, profile), "");
+    draw_then_draw_again(terminal, shown, profile,
+                         ScreenRequest{.page = &page, .bright_backgrounds = true});
     EXPECT_EQ(terminal.difference_from(page, c.exact), "");
 
     // Given back, a terminal in the bright-background mode leaves it.
@@ -105,13 +112,9 @@ TEST(PagePalette, TrueColourTerminalsGetThePagesOwnColoursTheOthersTheTextModeOn
     const TerminalProfile profile = profile_of(c);
     testing::EmulatedTerminal terminal(kRows, kColumns, profile);
     TerminalShown shown;
-    std::string out;
-    render_update(shown, ScreenRequest{&page}, profile, out);
-    render_update(shown,
-                  ScreenRequest{.page = &page, .bright_backgrounds = true, .palette = &palette},
-                  profile, out);
-    terminal.feed(out);
-    EXPECT_EQ(testing::stray_byte_for(out, profile), "");
+    draw_then_draw_again(
+        terminal, shown, profile,
+        ScreenRequest{.page = &page, .bright_backgrounds = true, .palette = &palette});
     if (c.colours != ColourMode::truecolor) {
       EXPECT_EQ(terminal.difference_from(page, c.exact), "");
       continue;

@@ -9,22 +9,6 @@ namespace {
 // Text-mode colour (blue 1, green 2, red 4) as its SGR digit (red 1, green 2, blue 4).
 constexpr std::array<char, 8> kSgrDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-bool acts_on_a_terminal(std::uint8_t character) {
-  switch (character) {
-    case 0x00:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0D:
-    case 0x1A:
-    case 0x1B:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The SGR that takes the pen from `from` to `to`: the colours alone while bold and blink stay,
 // otherwise from a reset.
 void change_pen(std::string& out, std::uint8_t from, std::uint8_t to) {
@@ -66,6 +50,22 @@ void word(std::string& out, unsigned value, std::size_t bytes) {
 
 }  // namespace
 
+std::uint8_t exported_character(std::uint8_t character) {
+  switch (character) {
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x1A:
+    case 0x1B:
+      return ' ';
+    default:
+      return character;
+  }
+}
+
 std::string export_ans(const ArtPage& page, std::string_view title) {
   std::string out = "\x1b[0m\x1b[2J";
   std::uint8_t pen = 0x07;
@@ -86,7 +86,7 @@ std::string export_ans(const ArtPage& page, std::string_view title) {
         change_pen(out, pen, cell.attribute);
         pen = cell.attribute;
       }
-      out += static_cast<char>(acts_on_a_terminal(cell.character) ? ' ' : cell.character);
+      out += static_cast<char>(exported_character(cell.character));
     }
     // A glyph in column 80 has moved the cursor to the next row already.
     if (last < kColumns && row < last_row) out += "\r\n";

@@ -2,6 +2,7 @@
 // any art file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,8 @@ namespace bbs {
 // same page cell for cell, but for the characters a terminal acts on (NUL, BEL, BS, TAB, LF, CR,
 // Ctrl-Z, ESC), which are written as spaces.
 std::string export_ans(const ArtPage& page, std::string_view title);
+
+// The byte an export writes for a cell's character: a space for one a terminal acts on.
+std::uint8_t exported_character(std::uint8_t character);
 
 }  // namespace bbs
