@@ -13,6 +13,7 @@
 #include "art/ans_export.h"
 #include "art/art_check.h"
 #include "art/plain_picture.h"
+#include "render/glyphs.h"
 #include "render/screen_output.h"
 #include "support/art_files.h"
 #include "support/temp_dir.h"
@@ -127,6 +128,32 @@ TEST(ArtReader, ExportCarriesTheTitleAndTheIceFlagInItsSauce) {
   EXPECT_EQ(back.page->sauce->width, 80);
   EXPECT_EQ(back.page->sauce->lines, 25);
   EXPECT_EQ(back.page->sauce->file_size + 1 + 128, exported.size());
+}
+
+TEST(ArtReader, ExportShowsThePageOnABbsTerminal) {
+  // What a board's menu shows of the export: its bytes up to the Ctrl-Z, on a BBS terminal that
+  // wraps at once, in code page 437 with bold as bright.
+  ArtPage page;
+  page.cells = testing::shipped_page();
+  page.cells.at(2, 80) = Cell{'>', 0x9E};  // blinking, at the end of a full row
+  page.cells.at(7, 1) = Cell{0x1B, 0x4F};  // a character a terminal acts on: sent as a space
+  const std::string exported = export_ans(page, "Ghost Meadow");
+  const TerminalProfile profile = profile_for_terminal_type("ansi");
+  testing::EmulatedTerminal terminal(kRows, kColumns, profile);
+  terminal.feed(exported.substr(0, exported.find('\x1a')));
+  page.cells.at(7, 1).character = ' ';
+  // Each cell's own glyph: the export sends code page 437's control glyphs as they are, which
+  // the renderer replaces by look-alikes.
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell want = page.cells.at(row, column);
+      const testing::ShownCell got = terminal.cell(row, column);
+      const char32_t glyph = want.character == 0xFF ? U'\u00A0' : glyph_code_point(want.character);
+      ASSERT_EQ(got, (testing::ShownCell{glyph, foreground_of(want.attribute),
+                                         background_of(want.attribute), blinks(want.attribute)}))
+          << "row " << row << " column " << column;
+    }
+  }
 }
 
 // A cell a case expects: its row, column, character and attribute.

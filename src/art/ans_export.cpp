@@ -67,7 +67,8 @@ std::uint8_t exported_character(std::uint8_t character) {
 }
 
 std::string export_ans(const ArtPage& page, std::string_view title) {
-  std::string out = "\x1b[0m\x1b[2J";
+  // The colours set before the erase, so that the blanks it leaves are grey on black too.
+  std::string out = "\x1b[0;37;40m\x1b[2J";
   std::uint8_t pen = 0x07;
   int last_row = kRows;
   auto row_is_blank = [&](int row) {

@@ -111,12 +111,35 @@ int EmulatedTerminal::on_bell(void* user) {
   return 1;
 }
 
+namespace {
+
+// A BBS terminal shows the glyph of a control byte that is not a control code it acts on.
+bool shows_control_glyph(std::uint8_t byte) {
+  switch (byte) {
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x1A:
+    case 0x1B:
+      return false;
+    default:
+      return byte < 0x20;
+  }
+}
+
+}  // namespace
+
 void EmulatedTerminal::feed(std::string_view bytes) {
   std::string converted;
   if (characters_ == CharacterSet::cp437) {
     for (const char byte : bytes) {
       const auto b = static_cast<std::uint8_t>(byte);
-      if (b < 0x80) {
+      if (bbs_ && shows_control_glyph(b)) {
+        converted += encode_utf8(glyph_code_point(b));
+      } else if (b < 0x80) {
         converted += byte;
       } else {
         converted += encode_utf8(b == 0xFF ? U'\u00A0' : glyph_code_point(b));

@@ -46,13 +46,14 @@ class EmulatedTerminal {
  public:
   EmulatedTerminal(int rows, int columns, ColourMode mode = ColourMode::ansi16);
   // A terminal of `profile`. In code page 437 each byte 0x80-0xFF fed is taken as its code page
-  // 437 character (libvterm itself reads UTF-8). A terminal sent bright as bold (a BBS or DEC
-  // terminal, the Linux console) shows bold in the 8 basic colours as the bright ones. A BBS
-  // terminal behaves as SyncTERM's emulation does where it differs from libvterm's: its right
-  // margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI 2 J also homes the
-  // cursor. Other families keep libvterm's margin (`pending_wrap`) unless `margin` says
-  // otherwise. It takes SyncTERM's bright-background mode (CSI ? 33 h / l), showing a blinking
-  // cell's background bright while the mode is set.
+  // 437 character (libvterm itself reads UTF-8); a BBS terminal shows the glyph of a control
+  // byte other than NUL, BEL, BS, TAB, LF, CR, Ctrl-Z and ESC, as SyncTERM does. A terminal sent
+  // bright as bold (a BBS or DEC terminal, the Linux console) shows bold in the 8 basic colours as
+  // the bright ones. A BBS terminal behaves as SyncTERM's emulation does where it differs from
+  // libvterm's: its right margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI
+  // 2 J also homes the cursor. Other families keep libvterm's margin (`pending_wrap`) unless
+  // `margin` says otherwise. It takes SyncTERM's bright-background mode (CSI ? 33 h / l), showing a
+  // blinking cell's background bright while the mode is set.
   EmulatedTerminal(int rows, int columns, const TerminalProfile& profile,
                    std::optional<RightMargin> margin = std::nullopt);
   ~EmulatedTerminal();
