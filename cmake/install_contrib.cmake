@@ -31,6 +31,8 @@ function(install_contrib source destination)
   endif()
   file(INSTALL DESTINATION "${destination}" TYPE FILE PERMISSIONS ${permissions}
     FILES "${staged}")
+  # file(INSTALL) lists what it installs for install_manifest.txt in this function's scope.
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
 set(web_page_built FALSE)

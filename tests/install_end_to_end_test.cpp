@@ -356,7 +356,8 @@ TEST(InstallEndToEnd, ManPageRendersWithoutWarningsAndNamesEveryOption) {
     EXPECT_NE(rendered.output.find(option->long_name), std::string::npos)
         << option->long_name << " is not in the manual page";
   }
-  for (const char* section : {"OPTIONS", "KEYS", "EXIT STATUS", "SIGNALS", "SERVING CALLERS"}) {
+  for (const char* section :
+       {"OPTIONS", "KEYS", "EXIT STATUS", "SIGNALS", "SERVING CALLERS", "UNINSTALLING"}) {
     EXPECT_NE(rendered.output.find("\n" + std::string(section) + "\n"), std::string::npos)
         << section;
   }
@@ -367,33 +368,48 @@ TEST(InstallEndToEnd, ManPageRendersWithoutWarningsAndNamesEveryOption) {
       << "the page's title line names another version than " BBS_AD_VERSION;
 }
 
-// The package `make deb` builds, made once in the build tree for the tests that read it: a lock
-// keeps two tests (each its own process) from building it at once; the second finds it made.
-struct BuiltPackage {
+// The package `make deb` builds, made once in a build tree of its own in the test's build tree
+// for the tests that read it or install from its tree: a lock, held until the test is done with
+// the tree, keeps two tests (each its own process) from using it at once; the second finds the
+// package made.
+class BuiltPackage {
+ public:
+  BuiltPackage() {
+    fs::create_directories(tree);
+    lock_ = open((tree / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) {
+      failure = "cannot lock " + tree.string();
+      return;
+    }
+    const CommandResult built =
+        run_command({"make", "-C", BBS_AD_SOURCE_DIR, "deb", "DEB_DIR=" + tree.string()}, {},
+                    {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL="});
+    path = tree / ("bbs-ad_" BBS_AD_VERSION "_" + dpkg_architecture() + ".deb");
+    if (built.status != 0) {
+      failure = built.output + built.errors;
+    } else if (!fs::exists(path)) {
+      failure = "no " + path.string() + "\n" + built.output;
+    }
+  }
+  ~BuiltPackage() {
+    if (lock_ >= 0) close(lock_);
+  }
+  BuiltPackage(const BuiltPackage&) = delete;
+  BuiltPackage& operator=(const BuiltPackage&) = delete;
+
+  const fs::path tree = fs::path(BBS_AD_BUILD_DIR) / "test-deb";
   fs::path path;
   std::string failure;  // why there is none, or empty
-};
 
-BuiltPackage built_package() {
-  const fs::path deb_dir = fs::path(BBS_AD_BUILD_DIR) / "test-deb";
-  fs::create_directories(deb_dir);
-  const int lock = open((deb_dir / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0 || flock(lock, LOCK_EX) != 0) return {{}, "cannot lock " + deb_dir.string()};
-  const CommandResult built =
-      run_command({"make", "-C", BBS_AD_SOURCE_DIR, "deb", "DEB_DIR=" + deb_dir.string()}, {},
-                  {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL="});
-  close(lock);
-  if (built.status != 0) return {{}, built.output + built.errors};
-  const fs::path package = deb_dir / ("bbs-ad_" BBS_AD_VERSION "_" + dpkg_architecture() + ".deb");
-  if (!fs::exists(package)) return {{}, "no " + package.string() + "\n" + built.output};
-  return {package, ""};
-}
+ private:
+  int lock_ = -1;
+};
 
 TEST(InstallEndToEnd, DebPackageHoldsWhatTheInstallPutsInPlaceAndItsUnitsNameItsFiles) {
   for (const char* tool : {"make", "cpack", "dpkg-deb", "dpkg-shlibdeps"}) {
     if (!testing::program_on_path(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const BuiltPackage built = built_package();
+  const BuiltPackage built;
   ASSERT_EQ(built.failure, "");
   const fs::path& package = built.path;
   testing::TempDir dir;
@@ -401,7 +417,7 @@ TEST(InstallEndToEnd, DebPackageHoldsWhatTheInstallPutsInPlaceAndItsUnitsNameIts
   // What the package holds is what the install puts under /usr.
   const fs::path staged = dir.path() / "staged";
   const CommandResult installed =
-      run_command({"cmake", "--install", package.parent_path().string(), "--prefix", "/usr"}, {},
+      run_command({"cmake", "--install", built.tree.string(), "--prefix", "/usr"}, {},
                   {"DESTDIR=" + staged.string()});
   ASSERT_EQ(installed.status, 0) << installed.errors;
   std::set<std::string> expected;
@@ -442,6 +458,38 @@ TEST(InstallEndToEnd, DebPackageHoldsWhatTheInstallPutsInPlaceAndItsUnitsNameIts
   for (const char* script : {"postinst", "prerm", "postrm"}) {
     EXPECT_TRUE(executable(control / script)) << script;
   }
+}
+
+// `make uninstall` takes away every file the install listed in its manifest, and the folders of
+// bbs-ad's own it leaves empty, but keeps a file the sysop put in one of them.
+TEST(InstallEndToEnd, UninstallRemovesWhatTheInstallPutInPlaceAndKeepsTheSysopsFiles) {
+  for (const char* tool : {"make", "cpack", "dpkg-deb", "dpkg-shlibdeps"}) {
+    if (!testing::program_on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const BuiltPackage built;  // its tree, which no other test installs from at the same time
+  ASSERT_EQ(built.failure, "");
+  testing::TempDir dir;
+  const fs::path root = dir.path() / "root";
+  const CommandResult installed =
+      run_command({"cmake", "--install", built.tree.string(), "--prefix", "/opt/bbs-ad"}, {},
+                  {"DESTDIR=" + root.string()});
+  ASSERT_EQ(installed.status, 0) << installed.errors;
+  const std::set<std::string> files = files_under(root);
+  ASSERT_TRUE(files.contains("etc/systemd/system/bbs-ad.socket"));
+  ASSERT_TRUE(files.contains("opt/bbs-ad/share/bbs-ad/contrib/inetd.conf"));
+  testing::write_file(root / "opt/bbs-ad/share/bbs-ad/sysop.ans", "the sysop's own");
+
+  const CommandResult removed =
+      run_command({"make", "-C", BBS_AD_SOURCE_DIR, "uninstall",
+                   "RELEASE_DIR=" + built.tree.string(), "DESTDIR=" + root.string()},
+                  {}, {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL="});
+  ASSERT_EQ(removed.status, 0) << removed.output << removed.errors;
+  EXPECT_EQ(files_under(root), std::set<std::string>{"opt/bbs-ad/share/bbs-ad/sysop.ans"});
+  for (const char* folder : {"opt/bbs-ad/libexec", "opt/bbs-ad/share/bbs-ad/web",
+                             "opt/bbs-ad/share/bbs-ad/contrib", "opt/bbs-ad/share/doc/bbs-ad"}) {
+    EXPECT_FALSE(fs::exists(root / folder)) << folder << " is left";
+  }
+  EXPECT_TRUE(fs::exists(root / "etc/systemd/system")) << "a folder of the system's";
 }
 
 // The package installed on this machine as a sysop installs it, its socket enabled, a drop-in of
@@ -510,7 +558,7 @@ class PackageOnThisMachine : public ::testing::Test {
 };
 
 TEST_F(PackageOnThisMachine, RemovalDisablesItsUnitsAndPurgeLeavesNothingButTheSysopsFiles) {
-  const BuiltPackage built = built_package();
+  const BuiltPackage built;
   ASSERT_EQ(built.failure, "");
   const std::set<std::string> files = package_files(built.path);
 
