@@ -3,6 +3,7 @@
 // rendered by man, and the Debian package `make deb` builds holding what the install puts in
 // place.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,7 +274,11 @@ TEST(InstallEndToEnd, InstalledInetdLinePlaysTheShowUnderOpenbsdInetd) {
   EXPECT_EQ(fields[0], "2323");
   EXPECT_EQ(fields[4], "nobody");
   // inetd switches to the line's user only when it runs as root.
-  if (geteuid() != 0) fields[4] = std::to_string(geteuid());
+  if (geteuid() != 0) {
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    fields[4] = user->pw_name;
+  }
 
   testing::InetdServer inetd(fields);
   testing::TelnetCaller caller(inetd.connect_caller(), testing::CallerOptions{});
