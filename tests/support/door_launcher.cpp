@@ -179,7 +179,7 @@ DoorSession::DoorSession(const DoorOptions& options)
     unsetenv("COLORTERM");
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    execv(BBS_AD_BINARY, argv.data());
+    execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   close(error_pipe[1]);

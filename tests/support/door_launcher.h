@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "render/terminal_profile.h"
 #include "support/drop_files.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 
@@ -44,7 +44,9 @@ struct DoorOptions {
   std::optional<std::string> drop_file_text;  // written instead of the call's, when set
   bool drop_file_written = true;  // false: the file is named on the command line, never written
   std::vector<std::string> arguments;  // after --door FILE
-  std::string term = "xterm";          // TERM, as a BBS's launcher sets it by default
+  // The program the launcher starts: the build's, or one that wraps it (valgrind's, say).
+  std::filesystem::path program = BBS_AD_BINARY;
+  std::string term = "xterm";  // TERM, as a BBS's launcher sets it by default
   // How the caller's terminal reads what it is sent: a BBS terminal in code page 437 unless the
   // door is told UTF-8.
   TerminalProfile caller = profile_for_terminal_type("syncterm");
