@@ -74,6 +74,8 @@ class DoorSession {
   // Reads what comes until the door ends.
   ExitResult wait_for_exit(std::chrono::milliseconds timeout = kGenerousTimeout);
   bool running() const;
+  // The door's process id.
+  pid_t pid() const { return child_; }
 
   const EmulatedTerminal& screen() const { return screen_; }
   // What the caller received: the show's bytes (telnet commands apart), and every telnet
