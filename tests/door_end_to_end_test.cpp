@@ -27,6 +27,7 @@ using testing::DoorLaunch;
 using testing::DoorOptions;
 using testing::DoorSession;
 using testing::EmulatedTerminal;
+using namespace std::string_view_literals;
 
 constexpr int kAfterPrompt = kPromptColumn + 13;  // "Press [Enter]" is 13 characters
 
@@ -58,6 +59,13 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   ASSERT_TRUE(door.wait_for(shows_picture)) << door.screen().text() << door.error_output();
   ASSERT_TRUE(door.wait_for(shows_marquee)) << door.screen().text();
   ASSERT_TRUE(door.wait_for(at_prompt)) << door.screen().text();
+  if (launch == DoorLaunch::inherited_socket) {
+    // What a telnet client may send a server, as if the door were one (DO ECHO, DO SGA, WILL
+    // TTYPE, WILL NAWS, DO BINARY, SB TTYPE SEND): the BBS negotiates the call, so the door
+    // answers none of it.
+    door.send_raw(
+        "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x00\xff\xfa\x18\x01\xff\xf0"sv);
+  }
   // Left is one key, not an Esc (which would clear the line) and "[D": "helo", Left, "x"
   // overwrites the "o".
   door.type("helo\x1b[Dx");

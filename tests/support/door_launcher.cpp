@@ -217,6 +217,10 @@ void DoorSession::type(std::string_view keys) {
   write_all(keys_fd_, escaped);
 }
 
+void DoorSession::send_raw(std::string_view bytes) {
+  if (keys_fd_ >= 0) write_all(keys_fd_, bytes);
+}
+
 void DoorSession::hang_up() {
   if (keys_fd_ >= 0 && keys_fd_ != caller_fd_) close(keys_fd_);
   if (caller_fd_ >= 0) close(caller_fd_);

@@ -61,6 +61,8 @@ class DoorSession {
 
   // The caller types `keys`; over the socket each 255 doubled, as a telnet client sends it.
   void type(std::string_view keys);
+  // Sends bytes as they are: telnet commands over the socket, say.
+  void send_raw(std::string_view bytes);
   // The caller hangs up: the BBS closes the pty's master, or both pipes; the caller's end of
   // the socket closes (the BBS keeps its own copy of the door's end).
   void hang_up();
