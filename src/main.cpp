@@ -8,15 +8,15 @@
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_run.h"
+#include "host/error_line.h"
+#include "host/output_port.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
+#include "render/terminal_families.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
-#include "host/error_line.h"
 #include "terminal/host_terminal.h"
-#include "host/output_port.h"
-#include "render/terminal_families.h"
 
 int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
@@ -25,12 +25,15 @@ int main(int argc, char* argv[]) {
     return bbs::answer_command_line(command_line, closed.output);
   }
   if (command_line.door_file) {
-    return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
-                                          .idle_seconds = command_line.idle_seconds,
-                                          .charset = command_line.charset,
-                                          .terminal_type = command_line.terminal_type,
-                                          .input_closed = closed.input,
-                                          .output_closed = closed.output});
+    const auto idle = command_line.idle_seconds;
+    return bbs::run_door(bbs::DoorRequest{
+        .drop_file = *command_line.door_file,
+        .door_server = command_line.door_server,
+        .idle_limit = idle ? std::optional(std::chrono::seconds(*idle)) : std::nullopt,
+        .charset = command_line.charset,
+        .terminal_type = command_line.terminal_type,
+        .input_closed = closed.input,
+        .output_closed = closed.output});
   }
   bbs::Pacer pacer;
 
