@@ -3,8 +3,6 @@
 // to a BBS's caller as its drop file describes.
 #include <unistd.h>
 
-#include "console/error_locations.h"
-#include "console/error_messages.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_run.h"

@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <span>
 
+#include "host/event_wait.h"
+#include "host/pending_output.h"
 #include "host/signals.h"
+#include "keys/key_buffer.h"
+#include "keys/key_decoder.h"
+#include "keys/key_wait.h"
 
 namespace bbs {
 namespace {

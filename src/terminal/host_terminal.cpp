@@ -8,7 +8,12 @@
 #include <string_view>
 
 #include "host/error_line.h"
+#include "host/event_wait.h"
+#include "host/pending_output.h"
 #include "host/signals.h"
+#include "keys/key_buffer.h"
+#include "keys/key_wait.h"
+#include "render/screen_output.h"
 #include "render/terminal_families.h"
 
 namespace bbs {
