@@ -48,9 +48,9 @@ int main(int argc, char* argv[]) {
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
     host.core.forced_terminal_type = command_line.terminal_type;
+    host.core.forced_charset = command_line.charset;
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
-                          command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
-                          command_line.charset);
+                          command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds));
     bbs::TextConsole console{host};
     console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
     bbs::intro_sequence(console, pacer);
