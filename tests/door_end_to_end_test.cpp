@@ -212,7 +212,11 @@ TEST(DoorServer, HostAndPortAreReadOrRefused) {
       {"localhost:1", "localhost", "1"},
       {"[::1]:65535", "::1", "65535"},
       {"[fe80::1%eth0]:23", std::nullopt, ""},  // a zone is not taken
-      {"bbs-1.example.org:00023", "bbs-1.example.org", "23"},
+      {"127.0.0.1:00023", "127.0.0.1", "23"},
+      {"LocalHost:23", "LocalHost", "23"},
+      {"bbs-1.example.org:23", std::nullopt, ""},  // no name is looked up
+      {"[127.0.0.1]:23", std::nullopt, ""},
+      {"::1:23", std::nullopt, ""},  // an IPv6 address needs its brackets
       {"127.0.0.1:0", std::nullopt, ""},
       {"127.0.0.1:65536", std::nullopt, ""},
       {"127.0.0.1:", std::nullopt, ""},
