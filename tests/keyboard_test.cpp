@@ -315,7 +315,7 @@ TEST(HostKeyWait, TheIdleLimitEndsAnUnlimitedWait) {
   EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::interrupted);
   EXPECT_TRUE(terminal.host.core.idle.expired);
   EXPECT_EQ(fake.now(), began + std::chrono::seconds(2));
-  EXPECT_EQ(terminal.host.service(1, 1).kind, HostEvent::Kind::gone);
+  EXPECT_EQ(terminal.host.handle_events(1, 1).kind, HostEvent::Kind::gone);
 }
 
 // Each key starts the idle limit again: a slow typist, each key a little under the limit after
