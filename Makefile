@@ -1,6 +1,7 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
 # `make web` puts the web page, ready to serve, in build/web. `make install` installs under
-# PREFIX (/usr/local), into DESTDIR when set; `make deb` builds a Debian package in DEB_DIR.
+# PREFIX (/usr/local), into DESTDIR when set, and `make uninstall` removes it; `make deb` builds a
+# Debian package in DEB_DIR.
 # `make bench` measures the show against other ways of drawing it, `make callgrind` counts the
 # instructions of one marquee frame, `make valgrind` runs the show, three telnet calls and a door
 # call under memcheck; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
@@ -29,7 +30,7 @@ QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test web bench callgrind valgrind fuzz build install deb clean format
+.PHONY: run test web bench callgrind valgrind fuzz build install uninstall deb clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -55,7 +56,11 @@ install:
 	@scripts/install-deps.sh web
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)" --strip
+
+# What make install put in place, as its manifest lists it; the sysop's own files stay.
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(RELEASE_DIR)/install_manifest.txt
 
 # bbs-ad_VERSION_ARCH.deb in DEB_DIR, installed under /usr: apt-get install ./bbs-ad_....deb
 deb:
@@ -119,7 +124,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target keyboard_fuzz screen_image_fuzz screen_output_fuzz telnet_input_fuzz \
-		drop_file_fuzz
+		drop_file_fuzz ans_art_fuzz xbin_art_fuzz sauce_fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TARGETS="$(FUZZ_TARGETS)" scripts/fuzz.sh $(FUZZ_DIR)
 
 format:
