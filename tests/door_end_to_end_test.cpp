@@ -67,7 +67,9 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   ASSERT_TRUE(door.wait_for(shows_picture)) << door.screen().text() << door.error_output();
   ASSERT_TRUE(door.wait_for(shows_marquee)) << door.screen().text();
   ASSERT_TRUE(door.wait_for(at_prompt)) << door.screen().text();
-  if (launch == DoorLaunch::inherited_socket) {
+  const bool over_a_socket =
+      launch == DoorLaunch::inherited_socket || launch == DoorLaunch::door_server;
+  if (over_a_socket) {
     // What a telnet client may send a server, as if the door were one (DO ECHO, DO SGA, WILL
     // TTYPE, WILL NAWS, DO BINARY, SB TTYPE SEND): the BBS negotiates the call, so the door
     // answers none of it.
@@ -99,7 +101,7 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   EXPECT_GT(bytes.rfind("\x1b[?7h"), bytes.rfind("\x1b[?7l"));
   EXPECT_EQ(testing::stray_byte_for(bytes, profile_for_terminal_type("syncterm")), "");
   EXPECT_EQ(door.error_output(), "");
-  if (launch == DoorLaunch::inherited_socket || launch == DoorLaunch::door_server) {
+  if (over_a_socket) {
     EXPECT_TRUE(door.commands().empty()) << "a door never negotiates";
   }
   if (launch == DoorLaunch::inherited_socket) {
