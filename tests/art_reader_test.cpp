@@ -470,6 +470,9 @@ TEST(ArtReader, PlainPictureIsPrintableLinesOfThePage) {
   const std::vector<std::string> lines = read_plain_picture(as_bytes(bytes));
   EXPECT_EQ(lines,
             (std::vector<std::string>{"Welcome", "        to the board", repeated('x', 80)}));
+  // A record that lies is left out all the same.
+  EXPECT_EQ(read_plain_picture(as_bytes("Hi\r\n" + sauce_bytes({.comment_count = 200}))),
+            (std::vector<std::string>{"Hi"}));
   std::string tall;
   for (int line = 1; line <= 30; ++line) tall += std::to_string(line) + "\n";
   const std::vector<std::string> first = read_plain_picture(as_bytes(tall));
