@@ -582,6 +582,9 @@ TEST_F(PackageOnThisMachine, RemovalDisablesItsUnitsAndPurgeLeavesNothingButTheS
   const CommandResult removed = apt_get({"remove", "bbs-ad"});
   ASSERT_EQ(removed.status, 0) << removed.output << removed.errors;
   for (const std::string& file : files) EXPECT_FALSE(fs::exists(file.substr(1))) << file;
+  for (const char* folder : {"/usr/share/bbs-ad", "/usr/libexec/bbs-ad", "/usr/share/doc/bbs-ad"}) {
+    EXPECT_FALSE(fs::exists(folder)) << folder << " is left";
+  }
   EXPECT_EQ(unit_traces().count("/etc/systemd/system/sockets.target.wants/bbs-ad.socket"), 0u)
       << "the socket is still enabled";
   EXPECT_TRUE(fs::exists(kDropIn / "port.conf")) << "the sysop's drop-in is gone";
