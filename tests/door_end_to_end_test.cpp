@@ -3,6 +3,7 @@
 // descriptor 3, and the caller at the other end read back as a BBS terminal in code page 437.
 #include <sys/socket.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "door/door_terminal.h"
+#include "render/terminal_profile.h"
 #include "show/intro_sequence.h"
 #include "support/door_launcher.h"
+#include "support/process_probe.h"
 #include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/terminal_bytes.h"
-#include "render/terminal_profile.h"
 
 namespace bbs {
 namespace {
@@ -25,6 +27,7 @@ using testing::DoorLaunch;
 using testing::DoorOptions;
 using testing::DoorSession;
 using testing::EmulatedTerminal;
+using namespace std::string_view_literals;
 
 constexpr int kAfterPrompt = kPromptColumn + 13;  // "Press [Enter]" is 13 characters
 
@@ -56,6 +59,13 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   ASSERT_TRUE(door.wait_for(shows_picture)) << door.screen().text() << door.error_output();
   ASSERT_TRUE(door.wait_for(shows_marquee)) << door.screen().text();
   ASSERT_TRUE(door.wait_for(at_prompt)) << door.screen().text();
+  if (launch == DoorLaunch::inherited_socket) {
+    // What a telnet client may send a server, as if the door were one (DO ECHO, DO SGA, WILL
+    // TTYPE, WILL NAWS, DO BINARY, SB TTYPE SEND): the BBS negotiates the call, so the door
+    // answers none of it.
+    door.send_raw(
+        "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x00\xff\xfa\x18\x01\xff\xf0"sv);
+  }
   // Left is one key, not an Esc (which would clear the line) and "[D": "helo", Left, "x"
   // overwrites the "o".
   door.type("helo\x1b[Dx");
@@ -107,6 +117,28 @@ TEST(DoorEndToEnd, CreditsEndTheDoorByThemselvesWithoutAKey) {
   const testing::ExitResult result = door.wait_for_exit();
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
+}
+
+// Keys typed before the credits (more after the Enter that answers the prompt) do not end their
+// hold: with the credits on screen the door waits, for a new key or the hold's end, in a wait
+// with a time limit; a key then ends it.
+TEST(DoorEndToEnd, KeysTypedAheadDoNotEndTheCreditsHold) {
+  testing::ShowDirectory show;
+  DoorSession door(door_in(show, DoorLaunch::inherited_socket));
+  door.type("\rxyz");
+  ASSERT_TRUE(door.wait_for(shows_credits)) << door.screen().text();
+  bool held = false;
+  const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
+  while (!held && std::chrono::steady_clock::now() < deadline) {
+    if (door.ended_within(std::chrono::milliseconds(0))) break;
+    held = testing::is_timed_sleep(testing::system_call_blocked_in(door.pid()));
+    if (!held) door.ended_within(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(held) << "a key typed ahead ended the credits' hold";
+  door.type(" ");
+  const testing::ExitResult result = door.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0) << door.error_output();
 }
 
 TEST_P(DoorLaunchStyle, CallerWhoHangsUpMidShowEndsTheDoorAtOnceWithStatus1) {

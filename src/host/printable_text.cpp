@@ -23,9 +23,8 @@ std::size_t utf8_character_length(std::string_view text, std::size_t at) {
 }
 
 bool kept_ascii(std::uint8_t byte, KeptAsIs kept) {
-  if (byte == ' ') return kept.blank;
   if (byte == '\\') return kept.backslash;
-  return byte > 0x20 && byte < 0x7F;
+  return byte >= 0x20 && byte < 0x7F;
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ DoorSession::DoorSession(const DoorOptions& options)
     unsetenv("COLORTERM");
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    execv(BBS_AD_BINARY, argv.data());
+    execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   close(error_pipe[1]);
@@ -215,6 +215,10 @@ void DoorSession::type(std::string_view keys) {
     if (c == kIac) escaped += kIac;
   }
   write_all(keys_fd_, escaped);
+}
+
+void DoorSession::send_raw(std::string_view bytes) {
+  if (keys_fd_ >= 0) write_all(keys_fd_, bytes);
 }
 
 void DoorSession::hang_up() {

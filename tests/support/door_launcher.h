@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "render/terminal_profile.h"
 #include "support/drop_files.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 
@@ -44,7 +44,9 @@ struct DoorOptions {
   std::optional<std::string> drop_file_text;  // written instead of the call's, when set
   bool drop_file_written = true;  // false: the file is named on the command line, never written
   std::vector<std::string> arguments;  // after --door FILE
-  std::string term = "xterm";          // TERM, as a BBS's launcher sets it by default
+  // The program the launcher starts: the build's, or one that wraps it (valgrind's, say).
+  std::filesystem::path program = BBS_AD_BINARY;
+  std::string term = "xterm";  // TERM, as a BBS's launcher sets it by default
   // How the caller's terminal reads what it is sent: a BBS terminal in code page 437 unless the
   // door is told UTF-8.
   TerminalProfile caller = profile_for_terminal_type("syncterm");
@@ -59,6 +61,8 @@ class DoorSession {
 
   // The caller types `keys`; over the socket each 255 doubled, as a telnet client sends it.
   void type(std::string_view keys);
+  // Sends bytes as they are: telnet commands over the socket, say.
+  void send_raw(std::string_view bytes);
   // The caller hangs up: the BBS closes the pty's master, or both pipes; the caller's end of
   // the socket closes (the BBS keeps its own copy of the door's end).
   void hang_up();
@@ -72,6 +76,8 @@ class DoorSession {
   // Reads what comes until the door ends.
   ExitResult wait_for_exit(std::chrono::milliseconds timeout = kGenerousTimeout);
   bool running() const;
+  // The door's process id.
+  pid_t pid() const { return child_; }
 
   const EmulatedTerminal& screen() const { return screen_; }
   // What the caller received: the show's bytes (telnet commands apart), and every telnet
