@@ -25,12 +25,15 @@ int main(int argc, char* argv[]) {
     return bbs::answer_command_line(command_line, closed.output);
   }
   if (command_line.door_file) {
-    return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
-                                          .idle_seconds = command_line.idle_seconds,
-                                          .charset = command_line.charset,
-                                          .terminal_type = command_line.terminal_type,
-                                          .input_closed = closed.input,
-                                          .output_closed = closed.output});
+    const auto idle = command_line.idle_seconds;
+    return bbs::run_door(bbs::DoorRequest{
+        .drop_file = *command_line.door_file,
+        .door_server = command_line.door_server,
+        .idle_limit = idle ? std::optional(std::chrono::seconds(*idle)) : std::nullopt,
+        .charset = command_line.charset,
+        .terminal_type = command_line.terminal_type,
+        .input_closed = closed.input,
+        .output_closed = closed.output});
   }
   bbs::Pacer pacer;
 

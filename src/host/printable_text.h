@@ -25,4 +25,15 @@ inline constexpr KeptAsIs kInTheLog{.utf8 = false, .backslash = false};
 // or cut-short UTF-8 byte, any byte past ASCII where UTF-8 is not kept) as \xhh.
 std::string printable_text(std::string_view text, KeptAsIs kept = kOnATerminal);
 
+// The printable form of the start of a text, whole characters only, and whether more was left
+// out.
+struct PrintableCut {
+  std::string text;
+  bool cut = false;
+};
+
+// The printable form of `text` up to `longest` characters as shown, an escape counting its four.
+PrintableCut printable_text_cut(std::string_view text, std::size_t longest,
+                                KeptAsIs kept = kOnATerminal);
+
 }  // namespace bbs
