@@ -374,8 +374,8 @@ TEST(InstallEndToEnd, WebPageIsInstalledWhereItsBridgeServesIt) {
     GTEST_SKIP() << "the web page's npm packages are not installed (scripts/install-deps.sh web)";
   }
   // The page and the xterm.js files it loads, in the folder the bridge's unit names.
-  for (const char* file :
-       {"index.html", "call.js", "telnet.js", "xterm/xterm.mjs", "xterm/xterm.css"}) {
+  for (const char* file : {"index.html", "call.js", "flow.js", "telnet.js", "xterm/index.html",
+                           "xterm/xterm.mjs", "xterm/xterm.css"}) {
     EXPECT_TRUE(fs::is_regular_file(tree.web_page / file)) << file << " is not installed";
   }
   const std::string command = unit_setting(read_file(tree.web_service), "ExecStart");
