@@ -57,7 +57,7 @@ struct SocketCall {
 TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
   struct Case {
     const char* wait;
-    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, to be serviced
+    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, events to handle
   };
   const Case cases[] = {
       {"a pause", [](TelnetHost& host, Nanoseconds until) { return host.sleep_until(until); }},
@@ -75,7 +75,7 @@ TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
     call.caller_sends_at(began + 100ms, std::string{IAC, WILL, NAWS} + window_size(100, 30));
     EXPECT_FALSE(c.waits(call.host, began + 10s));
     EXPECT_EQ(call.fake.now(), began + 100ms);
-    const HostEvent event = call.host.service(1, 1);
+    const HostEvent event = call.host.handle_events(1, 1);
     EXPECT_EQ(event.kind, HostEvent::Kind::redraw);
     EXPECT_EQ(call.host.core.shown.rows, 30);
     EXPECT_EQ(call.host.core.shown.columns, 100);
