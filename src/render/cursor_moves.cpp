@@ -6,8 +6,7 @@
 //   CSI r d           VPA, to row r in the same column (where the family's row has it)
 //   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
 // The move is chosen by the lengths of its candidates, counted from their numbers' digits, and
-// only the one chosen is written: an update makes one or two a frame, and building every
-// candidate's bytes to compare them cost more than the rest of the frame.
+// only the one chosen is written.
 #include "render/cursor_moves.h"
 
 #include "render/decimal.h"

@@ -71,8 +71,7 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
     },
 }};
 
-// The rows stand in the order of the families, so a family's row is found by its number: the
-// pen asks at every change of colour.
+// The rows stand in the order of the families, so a family's row is found by its number.
 constexpr bool rows_in_family_order() {
   for (std::size_t i = 0; i < kFamilies.size(); ++i) {
     if (static_cast<std::size_t>(kFamilies[i].family) != i) return false;
