@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "program/usage.h"
 #include "host/printable_text.h"
+#include "program/usage.h"
 
 namespace bbs {
 namespace {

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "door/door_terminal.h"
+#include "render/terminal_profile.h"
 #include "show/intro_sequence.h"
 #include "support/door_launcher.h"
 #include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/terminal_bytes.h"
-#include "render/terminal_profile.h"
 
 namespace bbs {
 namespace {

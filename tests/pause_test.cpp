@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "host/event_wait.h"
+#include "host/headless_host.h"
+#include "render/screen_output.h"
 #include "support/fake_clock.h"
 #include "support/redirected_host.h"
 #include "support/signal_handlers.h"
 #include "support/vterm_screen.h"
-#include "host/event_wait.h"
-#include "host/headless_host.h"
-#include "render/screen_output.h"
 
 namespace bbs {
 namespace {
@@ -154,7 +154,7 @@ TEST(PauseOnATerminal, AResizeWhileItSleepsRedrawsTheWholePageAtOnceThenSleepsOn
   EXPECT_EQ(erases(output_at_resize), 1u) << "only the first update before the resize";
   EXPECT_EQ(erases(output), 2u) << "redrawn once after it";
   testing::EmulatedTerminal terminal(25, 80);
-  terminal.feed(output.substr(output.rfind("\x1b[2J")));
+  terminal.feed(output);
   EXPECT_EQ(terminal.difference_from(console.page()), "");
   EXPECT_EQ(fake.sleeps(), (std::vector<Nanoseconds>{500 * kStepDuration, 500 * kStepDuration}));
   EXPECT_EQ(fake.now(), 500 * kStepDuration);

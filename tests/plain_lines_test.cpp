@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "console/text_console.h"
+#include "host/headless_host.h"
 #include "show/intro_sequence.h"
 #include "support/fake_clock.h"
 #include "support/terminal_bytes.h"
-#include "host/headless_host.h"
 
 namespace bbs {
 namespace {

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/headless_host.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "host/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {

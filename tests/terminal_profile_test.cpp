@@ -8,14 +8,36 @@
 namespace bbs {
 namespace {
 
+// What each kind of terminal can take: a BBS terminal may wrap at once whatever it is told and
+// erases in its defaults; SyncTERM honours autowrap off and erases in the pen's background, an
+// Avatar emulation takes cursor positions only with both numbers; xterm's kin and DEC terminals
+// never scroll from their last cell and erase in the pen's background, xterm's kin with ECH.
 constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
                                .characters = CharacterSet::cp437,
                                .colours = ColourMode::ansi16};
-constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16};
-constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256};
-constexpr TerminalProfile kLinux{.bright_as_bold = true};
+constexpr TerminalProfile kSyncterm{.family = TerminalFamily::ansi_bbs,
+                                    .characters = CharacterSet::cp437,
+                                    .writes_bottom_right = true,
+                                    .erases_in_pen = true};
+constexpr TerminalProfile kAvatar{.family = TerminalFamily::ansi_bbs,
+                                  .characters = CharacterSet::cp437,
+                                  .positions_in_full = true};
+constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16,
+                                   .writes_bottom_right = true,
+                                   .erases_in_pen = true,
+                                   .erases_characters = true};
+constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256,
+                                    .writes_bottom_right = true,
+                                    .erases_in_pen = true,
+                                    .erases_characters = true};
+constexpr TerminalProfile kLinux{.bright_as_bold = true,
+                                 .writes_bottom_right = true,
+                                 .erases_in_pen = true,
+                                 .erases_characters = true};
 constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
-                               .characters = CharacterSet::dec_graphics};
+                               .characters = CharacterSet::dec_graphics,
+                               .writes_bottom_right = true,
+                               .erases_in_pen = true};
 
 TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
   const struct {
@@ -28,8 +50,10 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
       {"pcansi", kBbs},
       {"pc3", kBbs},
       {"cp437", kBbs},
-      {"syncterm", kBbs},
-      {"SyncTERM", kBbs},
+      {"syncterm", kSyncterm},
+      {"SyncTERM", kSyncterm},
+      {"avatar", kAvatar},
+      {"AVATAR", kAvatar},
       {"cterm", kBbs},
       {"netrunner", kBbs},
       {"mtelnet", kBbs},
@@ -87,7 +111,7 @@ TEST(TerminalProfile, ALocalTerminalOfUnknownTypeIsAnXtermKin) {
     TerminalProfile profile;
   } cases[] = {
       {"", kXterm16},        {"unknown", kXterm16},
-      {"myxterm", kXterm16}, {"syncterm", kBbs},
+      {"myxterm", kXterm16}, {"syncterm", kSyncterm},
       {"ansi-bbs", kBbs},    {"pc3", kBbs},
       {"vt100", kDec},       {"dec-vt320", kDec},
       {"linux", kLinux},     {"xterm-256color", kXterm256},
@@ -98,6 +122,11 @@ TEST(TerminalProfile, ALocalTerminalOfUnknownTypeIsAnXtermKin) {
   }
 }
 
+constexpr TerminalProfile with_characters(TerminalProfile profile, CharacterSet characters) {
+  profile.characters = characters;
+  return profile;
+}
+
 // --charset forces the character set; the family, its keys and its colours stay the type's.
 TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
   const struct {
@@ -105,14 +134,11 @@ TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
     std::optional<CharacterSet> forced;
     TerminalProfile profile;
   } cases[] = {
-      {"syncterm", CharacterSet::utf8,
-       TerminalProfile{.family = TerminalFamily::ansi_bbs, .characters = CharacterSet::utf8}},
+      {"syncterm", CharacterSet::utf8, with_characters(kSyncterm, CharacterSet::utf8)},
       {"", CharacterSet::cp437, kBbs},
-      {"xterm-256color", CharacterSet::cp437,
-       TerminalProfile{.characters = CharacterSet::cp437, .colours = ColourMode::palette256}},
+      {"xterm-256color", CharacterSet::cp437, with_characters(kXterm256, CharacterSet::cp437)},
       {"linux", CharacterSet::utf8, kLinux},
-      {"vt220", CharacterSet::utf8,
-       TerminalProfile{.family = TerminalFamily::dec, .characters = CharacterSet::utf8}},
+      {"vt220", CharacterSet::utf8, with_characters(kDec, CharacterSet::utf8)},
       {"ansi", std::nullopt, kBbs},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/terminal_profile.h"
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
@@ -15,7 +16,6 @@
 #include "support/show_directory.h"
 #include "support/telnet_caller.h"
 #include "support/terminal_bytes.h"
-#include "render/terminal_profile.h"
 
 namespace bbs {
 namespace {
@@ -173,7 +173,7 @@ constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
 INSTANTIATE_TEST_SUITE_P(
     TerminalTypes, LocalTerminalOfType,
     ::testing::Values(
-        LocalCase{"syncterm", "syncterm", {}, kBbsCp437},
+        LocalCase{"syncterm", "syncterm", {}, profile_for_terminal_type("syncterm")},
         LocalCase{"terminal_option_under_xterm", "xterm", {"--terminal", "ansi-bbs"}, kBbsCp437},
         LocalCase{"vt100", "vt100", {}, kDec},
         LocalCase{"vt100_in_utf8",

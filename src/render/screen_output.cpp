@@ -1,6 +1,7 @@
 // Sequences this file sends (CSI = ESC [), besides the cursor moves of cursor_moves.cpp and the
 // SGR changes of pen.cpp:
-//   CSI 0 m, CSI 2 J       reset the pen, erase the whole terminal (first update, after a resize)
+//   CSI 0 m, CSI 2 J       reset the pen, erase the whole terminal (first update, after a resize;
+//                          or in a pen of the page's commonest blanks, where that is shorter)
 //   CSI ? 25 l / h         hide / show the cursor
 //   CSI 4 SP q, 2 SP q     underline / block cursor, where the family has cursor shapes
 //   ESC ( 0, ESC ( B       G0 as DEC Special Graphics, and back to ASCII before an update ends
@@ -12,7 +13,9 @@
 #include "render/screen_output.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "render/glyphs.h"
 #include "render/terminal_families.h"
@@ -67,6 +70,13 @@ class OutputRoom {
 // The room one cell's bytes are written in: a pen change, a shift and a glyph's four bytes.
 constexpr std::size_t kCellRoom = kPenChangeRoom + kShiftBytes + 4;
 
+// Whether a glyph must be written with G0 shifted as its set says: not an ASCII byte below 0x5F,
+// which DEC Special Graphics leaves as it is (space, '.', '*', digits, capitals).
+bool needs_its_set(const GlyphCode& glyph) {
+  return glyph.line_drawing() || glyph.size != 1 ||
+         static_cast<unsigned char>(glyph.bytes[0]) >= 0x5F;
+}
+
 // Writes the pen change and the shift that bring the pen and G0 up to date for `glyph` in
 // `attribute`.
 void put_pen_and_set(RoomWriter& to, Pen& pen, bool& line_drawing, const GlyphCode& glyph,
@@ -75,7 +85,7 @@ void put_pen_and_set(RoomWriter& to, Pen& pen, bool& line_drawing, const GlyphCo
     to = put_pen_change(to, pen, attribute, colours, glyph.reverse());
     pen = Pen{.known = true, .attribute = attribute, .reverse = glyph.reverse()};
   }
-  if (glyph.line_drawing() != line_drawing) {
+  if (glyph.line_drawing() != line_drawing && needs_its_set(glyph)) {
     to.bytes(glyph.line_drawing() ? kLineDrawingSet.data() : kAsciiSet.data(), kShiftBytes);
     line_drawing = glyph.line_drawing();
   }
@@ -100,9 +110,10 @@ int page_row(const TerminalShown& shown, int row) {
 }
 
 // Moves the terminal's cursor to (row, column) by the shortest bytes.
-void move_cursor(TerminalShown& shown, int row, int column, TerminalFamily family,
+void move_cursor(TerminalShown& shown, int row, int column, const TerminalProfile& profile,
                  OutputRoom& room) {
-  const CursorMoveBytes move = cursor_move_bytes(shown.cursor, row, column, family);
+  const CursorMoveBytes move =
+      cursor_move_bytes(shown.cursor, row, column, profile.family, profile.positions_in_full);
   room.append(std::string_view(move.bytes, move.size));
   shown.cursor = CursorPlace{.known = true, .row = row, .column = column};
 }
@@ -132,13 +143,15 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
                             const TerminalProfile& profile) {
   const int row = page_row(shown, shown.cursor.row);
   const Cell& target = page.at(row, column);
-  const std::size_t by_move =
-      cursor_move_bytes(shown.cursor, shown.cursor.row, column, profile.family).size +
-      pen_change_size(shown.pen, target, profile);
+  const std::size_t by_move = cursor_move_bytes(shown.cursor, shown.cursor.row, column,
+                                                profile.family, profile.positions_in_full)
+                                  .size +
+                              pen_change_size(shown.pen, target, profile);
   // The target's character set is shifted to after either way, unless the gap leaves it so.
-  const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
-  const auto shift = [target_line_drawing](bool from) {
-    return from != target_line_drawing ? kShiftBytes : 0;
+  const GlyphCode& target_glyph = glyph_codes(profile.characters)[target.character];
+  const bool target_line_drawing = target_glyph.line_drawing();
+  const auto shift = [&target_glyph, target_line_drawing](bool from) {
+    return from != target_line_drawing && needs_its_set(target_glyph) ? kShiftBytes : 0;
   };
   const std::size_t by_move_in_all = by_move + shift(shown.line_drawing);
   std::string rewrite;
@@ -163,7 +176,7 @@ void reach_cell(TerminalShown& shown, const VideoBuffer& page, int row, int colu
       write_cell(shown, row, c, page.at(page_row(shown, row), c), profile, room);
     }
   }
-  move_cursor(shown, row, column, profile.family, room);
+  move_cursor(shown, row, column, profile, room);
 }
 
 // The shortest move to the right along a row: CUF with its count left out, ESC [ C.
@@ -231,7 +244,7 @@ int write_cell_with_pen(RoomWriter& to, RowRun& run, int i, OutputRoom& room) {
   to = room_for_the_rest(room, to, run, i);
   put_cell_bytes(to, run.pen, run.line_drawing, glyph, cell.attribute, run.colours);
   run.held_attribute = cell.attribute;
-  run.held_video = glyph.video;
+  run.held_video = video_of(run.line_drawing, run.pen.reverse);
   run.shown_cells[i] = cell;
   return i + 1;
 }
@@ -246,7 +259,7 @@ int next_changed(const RowRun& run, int i) {
 // cell `next` go in the pen: writes the gap's glyphs over, or, where shorter, moves past them (no
 // move right costs less than a bare CUF, so a gap no longer is written over). False, with
 // nothing written, where one does not go in the pen: the caller then reaches `next` itself.
-bool cross_gap(RoomWriter& to, const RowRun& run, int i, int next, TerminalFamily family) {
+bool cross_gap(RoomWriter& to, const RowRun& run, int i, int next, const TerminalProfile& profile) {
   if (!run.goes_in_pen(next)) return false;
   std::size_t gap_bytes = 0;
   for (int g = i; g < next; ++g) {
@@ -256,7 +269,7 @@ bool cross_gap(RoomWriter& to, const RowRun& run, int i, int next, TerminalFamil
   CursorMoveBytes move;
   if (gap_bytes > kShortestMoveRight) {
     move = cursor_move_bytes(CursorPlace{.known = true, .row = run.row, .column = i + 1}, run.row,
-                             next + 1, family);
+                             next + 1, profile.family, profile.positions_in_full);
   }
   // The move is shorter than the gap's glyphs, which have their room.
   if (move.size > 0 && move.size < gap_bytes) {
@@ -301,7 +314,7 @@ int write_run(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int ro
     if (i == run.end) break;
     if (run.changed(i)) continue;
     const int next = next_changed(run, i + 1);
-    if (next == run.end || !cross_gap(to, run, i, next, profile.family)) break;
+    if (next == run.end || !cross_gap(to, run, i, next, profile)) break;
     i = next;
   }
   room.written(to);
@@ -318,20 +331,34 @@ struct PageArea {
   int rows;     // the page's rows shown, from `above` + 1 on
   int columns;  // the page's columns shown
   bool full;    // every cell is drawn: the terminal was erased
-  // The terminal's bottom-right cell, when the page covers it, is never written: a terminal that
-  // ignores the take-over's autowrap off would scroll. It keeps the erase's blank.
-  bool covers_corner;
+  // The page covers the terminal's bottom-right cell, and it is not written, where the profile
+  // says writing it may scroll: it keeps the erase's blank.
+  bool skips_corner;
+  // The page covers the whole terminal, so an erase reaches no cell outside it.
+  bool covers_terminal;
 };
+
+PageArea page_area(const TerminalShown& shown, int above, const TerminalProfile& profile) {
+  const int rows = std::min(kRows - above, shown.rows);
+  const int columns = std::min(kColumns, shown.columns);
+  const bool covers_terminal = rows == shown.rows && columns == shown.columns;
+  return PageArea{.above = above,
+                  .rows = rows,
+                  .columns = columns,
+                  .full = !shown.valid,
+                  .skips_corner = covers_terminal && !profile.writes_bottom_right,
+                  .covers_terminal = covers_terminal};
+}
 
 // Finds the area the page covers and, where the terminal's contents are not known (the first
 // update, a resize, the rows shown moving, as on a 24-row terminal from the picture to the
 // credits), erases it all.
-PageArea start_update(TerminalShown& shown, const VideoBuffer& page, OutputRoom& room) {
+PageArea start_update(TerminalShown& shown, const VideoBuffer& page, const TerminalProfile& profile,
+                      OutputRoom& room) {
   const int above = page_rows_above(shown.rows, shown.columns, page);
   if (above != shown.rows_above) shown.valid = false;
   shown.rows_above = above;
-  const bool full = !shown.valid;
-  if (full) {
+  if (!shown.valid) {
     // The reset comes first so that the erase leaves the terminal's own background everywhere,
     // also outside the page on a bigger terminal.
     room.append("\x1b[0m\x1b[2J");
@@ -342,13 +369,7 @@ PageArea start_update(TerminalShown& shown, const VideoBuffer& page, OutputRoom&
     shown.cursor = CursorPlace{};
     shown.line_drawing = false;
   }
-  const int rows = std::min(kRows - above, shown.rows);
-  const int columns = std::min(kColumns, shown.columns);
-  return PageArea{.above = above,
-                  .rows = rows,
-                  .columns = columns,
-                  .full = full,
-                  .covers_corner = rows == shown.rows && columns == shown.columns};
+  return page_area(shown, above, profile);
 }
 
 // Draws what changed on the terminal's `row`: the span `changes` names, or the whole row where
@@ -356,7 +377,7 @@ PageArea start_update(TerminalShown& shown, const VideoBuffer& page, OutputRoom&
 void draw_row(TerminalShown& shown, const VideoBuffer& page, const PageChanges* changes,
               const PageArea& area, int row, const TerminalProfile& profile, OutputRoom& room) {
   const int at = row + area.above;
-  const int last = area.covers_corner && row == area.rows ? area.columns - 1 : area.columns;
+  const int last = area.skips_corner && row == area.rows ? area.columns - 1 : area.columns;
   int column = 1;
   int end = last;
   if (changes != nullptr) {
@@ -399,7 +420,7 @@ void show_cursor(TerminalShown& shown, const ScreenRequest& request, const PageA
                  const TerminalProfile& profile, OutputRoom& room) {
   const int row = std::clamp(request.cursor_row - area.above, 1, area.rows);
   const int column = std::clamp(request.cursor_column, 1, area.columns);
-  move_cursor(shown, row, column, profile.family, room);
+  move_cursor(shown, row, column, profile, room);
   // Where the family has no cursor shapes the cursor is only shown or hidden.
   if (capabilities_of(profile.family).cursor_shapes &&
       (!shown.shape_set || shown.cursor_shape != request.cursor_shape)) {
@@ -411,6 +432,132 @@ void show_cursor(TerminalShown& shown, const ScreenRequest& request, const PageA
     room.append("\x1b[?25h");
     shown.cursor_visible = true;
   }
+}
+
+// Draws the page's changes: everything after the cursor is hidden.
+void draw_page(TerminalShown& shown, const ScreenRequest& request, const TerminalProfile& profile,
+               std::string& out) {
+  OutputRoom room(out);
+  const PageArea area = start_update(shown, *request.page, profile, room);
+  // With the changes known, only the spans they name are looked at; else every row, a row left
+  // as it was passed over whole.
+  const PageChanges* changes = area.full ? nullptr : request.changes;
+  const int first_row = changes != nullptr ? std::max(1, changes->first_row - area.above) : 1;
+  const int last_row =
+      changes != nullptr ? std::min(area.rows, changes->last_row - area.above) : area.rows;
+  for (int row = first_row; row <= last_row; ++row) {
+    draw_row(shown, *request.page, changes, area, row, profile, room);
+  }
+  shown.valid = true;
+  end_in_ascii(shown, room);
+  if (request.cursor_visible) show_cursor(shown, request, area, profile, room);
+}
+
+// Whether a cell shows as a blank in the background (and blink) of `look`: its glyph a space in
+// no other video.
+bool blank_in(const Cell& cell, std::uint8_t look, const std::array<GlyphCode, 256>& glyphs) {
+  const GlyphCode& glyph = glyphs[cell.character];
+  return glyph.size == 1 && glyph.bytes[0] == ' ' && glyph.video == 0 &&
+         (cell.attribute & 0xF0) == (look & 0xF0);
+}
+
+// Fewer changed cells than this are drawn as they are: an erase then never pays.
+constexpr int kCellsWorthAnErase = kColumns;
+
+// Whether the changes name fewer cells than kCellsWorthAnErase.
+bool fewer_named_than_an_erase(const PageChanges& changes) {
+  int named = 0;
+  for (int row = std::max(1, changes.first_row); row <= std::min(kRows, changes.last_row); ++row) {
+    const ChangedSpan& span = changes.rows[static_cast<std::size_t>(row - 1)];
+    if (!span.empty()) named += span.last - span.first + 1;
+  }
+  return named < kCellsWorthAnErase;
+}
+
+// Whether at least kCellsWorthAnErase cells the terminal shows differ from the page, counted the
+// same whether the changes are known or not, so that the bytes are the same either way.
+bool many_cells_differ(const TerminalShown& shown, const ScreenRequest& request,
+                       const PageArea& area) {
+  if (area.full) return true;
+  if (request.changes != nullptr && fewer_named_than_an_erase(*request.changes)) return false;
+  int differ = 0;
+  for (int row = 1; row <= area.rows; ++row) {
+    for (int column = 1; column <= area.columns; ++column) {
+      const int at = row + area.above;
+      differ += shown.page.at(at, column) == request.page->at(at, column) ? 0 : 1;
+    }
+  }
+  return differ >= kCellsWorthAnErase;
+}
+
+// The looks the terminal could be erased in before the page is drawn over it, where many cells
+// change and the page covers the whole terminal: the pens of its commonest blanks where the
+// terminal erases in the pen's background, else its defaults where their look is known.
+std::vector<std::uint8_t> erase_looks(const TerminalShown& shown, const ScreenRequest& request,
+                                      const TerminalProfile& profile) {
+  // The usual update, a few cells told (the rows shown cannot then move but on 24 rows).
+  if (shown.valid && request.changes != nullptr && shown.rows != kRows - 1 &&
+      fewer_named_than_an_erase(*request.changes)) {
+    return {};
+  }
+  const VideoBuffer& page = *request.page;
+  const int above = page_rows_above(shown.rows, shown.columns, page);
+  PageArea area = page_area(shown, above, profile);
+  area.full = area.full || above != shown.rows_above;
+  if (!area.covers_terminal || !many_cells_differ(shown, request, area)) return {};
+  if (!profile.erases_in_pen) {
+    const int defaults = capabilities_of(profile.family).defaults_look;
+    if (defaults < 0) return {};
+    return {static_cast<std::uint8_t>(defaults)};
+  }
+  const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
+  std::array<int, 256> blanks{};
+  for (int row = 1; row <= area.rows; ++row) {
+    for (int column = 1; column <= area.columns; ++column) {
+      const Cell& cell = page.at(row + above, column);
+      if (blank_in(cell, cell.attribute, glyphs)) ++blanks[cell.attribute];
+    }
+  }
+  constexpr std::size_t kLooksTried = 3;
+  std::vector<std::uint8_t> looks;
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    if (blanks[static_cast<std::size_t>(attribute)] > 0) {
+      looks.push_back(static_cast<std::uint8_t>(attribute));
+    }
+  }
+  std::stable_sort(looks.begin(), looks.end(),
+                   [&blanks](std::uint8_t a, std::uint8_t b) { return blanks[a] > blanks[b]; });
+  if (looks.size() > kLooksTried) looks.resize(kLooksTried);
+  return looks;
+}
+
+// Erases the whole terminal, which the page covers, in `look`: in a pen of that look where the
+// terminal erases in the pen's background, else in its defaults (which look so). Records what
+// the terminal then shows: each blank of the page in that look as the page's own cell, every
+// other cell as a blank in the look.
+void erase_in_look(TerminalShown& shown, const VideoBuffer& page, std::uint8_t look,
+                   const TerminalProfile& profile, std::string& out) {
+  const int above = page_rows_above(shown.rows, shown.columns, page);
+  // Where the terminal's contents are not known, nor is its pen (a resize may have left another).
+  if (!shown.valid) shown.pen = Pen{};
+  if (profile.erases_in_pen) {
+    append_pen_change(out, shown.pen, look, profile);
+    shown.pen = Pen{.known = true, .attribute = look};
+  } else if (!(shown.pen.known && shown.pen.reset)) {
+    out += "\x1b[0m";
+    shown.pen = Pen{.known = true, .reset = true};
+  }
+  out += "\x1b[2J";
+  if (!shown.valid) shown.line_drawing = false;
+  const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
+  for (std::size_t i = 0; i < page.cells.size(); ++i) {
+    const Cell& cell = page.cells[i];
+    shown.page.cells[i] = blank_in(cell, look, glyphs) ? cell : Cell{' ', look};
+  }
+  shown.valid = true;
+  shown.rows_above = above;
+  // A BBS terminal's erase homes the cursor, xterm's leaves it.
+  shown.cursor = CursorPlace{};
 }
 
 }  // namespace
@@ -449,25 +596,34 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
     render_plain_lines(shown.plain, request, out);
     return;
   }
-  OutputRoom room(out);
   // Hidden first, so the cursor is never seen jumping about while the cells are drawn.
   if (!request.cursor_visible && shown.cursor_visible) {
-    room.append("\x1b[?25l");
+    out += "\x1b[?25l";
     shown.cursor_visible = false;
   }
-  const PageArea area = start_update(shown, *request.page, room);
-  // With the changes known, only the spans they name are looked at; else every row, a row left
-  // as it was passed over whole.
-  const PageChanges* changes = area.full ? nullptr : request.changes;
-  const int first_row = changes != nullptr ? std::max(1, changes->first_row - area.above) : 1;
-  const int last_row =
-      changes != nullptr ? std::min(area.rows, changes->last_row - area.above) : area.rows;
-  for (int row = first_row; row <= last_row; ++row) {
-    draw_row(shown, *request.page, changes, area, row, profile, room);
+  const std::vector<std::uint8_t> looks = erase_looks(shown, request, profile);
+  if (looks.empty()) {
+    draw_page(shown, request, profile, out);
+    return;
   }
-  shown.valid = true;
-  end_in_ascii(shown, room);
-  if (request.cursor_visible) show_cursor(shown, request, area, profile, room);
+  // The page drawn as it stands and over an erase in each look, the shortest kept.
+  TerminalShown best_shown = shown;
+  std::string best;
+  draw_page(best_shown, request, profile, best);
+  for (const std::uint8_t look : looks) {
+    TerminalShown erased_shown = shown;
+    std::string erased;
+    erase_in_look(erased_shown, *request.page, look, profile, erased);
+    ScreenRequest whole = request;
+    whole.changes = nullptr;
+    draw_page(erased_shown, whole, profile, erased);
+    if (erased.size() < best.size()) {
+      best = std::move(erased);
+      best_shown = std::move(erased_shown);
+    }
+  }
+  out += best;
+  shown = std::move(best_shown);
 }
 
 std::string_view take_over_sequence(TerminalFamily family) {
@@ -484,7 +640,7 @@ std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor
   if (capabilities.plain_lines) return "\r\n";
   std::string out(capabilities.give_back_reset);
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
-                     std::clamp(cursor_column, 1, kColumns), family);
+                     std::clamp(cursor_column, 1, kColumns), family, true);
   out += capabilities.give_back_modes;
   return out;
 }

@@ -4,6 +4,10 @@
 //   CSI ? 7 l / h          autowrap off at take-over, on at give-back
 //   CSI ? 25 h             the cursor shown at give-back
 //   CSI 0 m, CSI 0 SP q    default colours, the user's default cursor shape at give-back
+// Erases: xterm's kin (the Linux console among them) erase in the pen's background and know ECH,
+// as do DEC terminals' emulations (a VT100 has no background but black, and no ECH); BBS
+// terminals are sent erases only in their defaults, light grey on black, since not every one
+// erases in the pen's background (SyncTERM does: its type says so).
 #include "render/terminal_families.h"
 
 #include <array>
@@ -18,6 +22,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::utf8,
         .column_and_row_moves = true,
         .colour_modes = true,
+        .erases_in_pen = true,
+        .erases_characters = true,
+        .defaults_look = -1,
+        .writes_bottom_right = true,
         .cursor_shapes = true,
         .plain_lines = false,
         // metaSendsEscape saved as the user had it, then set; after a give-back never received
@@ -33,6 +41,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::cp437,
         .column_and_row_moves = false,
         .colour_modes = false,
+        .erases_in_pen = false,
+        .erases_characters = false,
+        .defaults_look = 0x07,
+        .writes_bottom_right = false,
         .cursor_shapes = false,
         .plain_lines = false,
         // Some of these terminals print a sequence they do not know: only autowrap and the
@@ -48,6 +60,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::dec_graphics,
         .column_and_row_moves = false,
         .colour_modes = false,
+        .erases_in_pen = true,
+        .erases_characters = false,
+        .defaults_look = -1,
+        .writes_bottom_right = true,
         .cursor_shapes = false,
         .plain_lines = false,
         // DECAWM and DECTCEM are the only private modes a VT100 or VT220 knows.
@@ -62,6 +78,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::utf8,  // printable ASCII alone, in fact
         .column_and_row_moves = false,
         .colour_modes = false,
+        .erases_in_pen = false,
+        .erases_characters = false,
+        .defaults_look = -1,
+        .writes_bottom_right = false,
         .cursor_shapes = false,
         .plain_lines = true,
         .take_over = "",
