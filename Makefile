@@ -1,8 +1,10 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
 # `make web` puts the web page, ready to serve, in build/web. `make install` installs under
-# PREFIX (/usr/local), into DESTDIR when set; `make deb` builds a Debian package in DEB_DIR.
+# PREFIX (/usr/local), into DESTDIR when set, and `make uninstall` removes it; `make deb` builds a
+# Debian package in DEB_DIR.
 # `make bench` measures the show against other ways of drawing it, `make callgrind` counts the
-# instructions of one marquee frame; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
+# instructions of one marquee frame, `make valgrind` runs the show, three telnet calls and a door
+# call under memcheck; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
 # (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
 # The output is kept to what a person reads: no make directory chatter, no line per compiled file
@@ -16,6 +18,7 @@ BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
 CALLGRIND_DIR := build/callgrind
+VALGRIND_DIR := build/valgrind
 PREFIX ?= /usr/local
 DEB_DIR ?= build/deb
 BENCH_CALLERS ?= 1000
@@ -27,7 +30,7 @@ QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test web bench callgrind fuzz build install deb clean format
+.PHONY: run test web bench callgrind valgrind fuzz build install uninstall deb clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -53,7 +56,11 @@ install:
 	@scripts/install-deps.sh web
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)" --strip
+
+# What make install put in place, as its manifest lists it; the sysop's own files stay.
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(RELEASE_DIR)/install_manifest.txt
 
 # bbs-ad_VERSION_ARCH.deb in DEB_DIR, installed under /usr: apt-get install ./bbs-ad_....deb
 deb:
@@ -81,6 +88,16 @@ callgrind:
 	@cmake --build $(CALLGRIND_DIR) -j $(JOBS) --target bbs-ad
 	@bench/callgrind_frame.sh $(CALLGRIND_DIR)/bbs-ad $(CALLGRIND_DIR)/callgrind.marquee.out
 
+# The show in a terminal, three telnet calls at once and a door call under valgrind's memcheck,
+# from an optimised build linked dynamically (valgrind cannot follow a static program's
+# allocations): each must end with no error. `make test` runs the same tests.
+valgrind:
+	@scripts/install-deps.sh test
+	@cmake -S . -B $(VALGRIND_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_STATIC=OFF \
+		-DBBS_AD_TESTS=ON >/dev/null
+	@cmake --build $(VALGRIND_DIR) -j $(JOBS) --target bbs_ad_tests
+	@cd $(VALGRIND_DIR) && ctest -R '^UnderValgrind[.]' -j 3 --output-on-failure
+
 # The whole suite twice: as built for use, then with every part, the program included, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run. Ends on one
 # line with the counts of both runs.
@@ -107,7 +124,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target keyboard_fuzz screen_image_fuzz screen_output_fuzz telnet_input_fuzz \
-		drop_file_fuzz
+		drop_file_fuzz ans_art_fuzz xbin_art_fuzz sauce_fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TARGETS="$(FUZZ_TARGETS)" scripts/fuzz.sh $(FUZZ_DIR)
 
 format:

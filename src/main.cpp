@@ -3,20 +3,18 @@
 // to a BBS's caller as its drop file describes.
 #include <unistd.h>
 
-#include "console/error_locations.h"
-#include "console/error_messages.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_run.h"
+#include "host/error_line.h"
+#include "host/output_port.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
+#include "render/terminal_families.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
-#include "host/error_line.h"
 #include "terminal/host_terminal.h"
-#include "host/output_port.h"
-#include "render/terminal_families.h"
 
 int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
@@ -25,12 +23,15 @@ int main(int argc, char* argv[]) {
     return bbs::answer_command_line(command_line, closed.output);
   }
   if (command_line.door_file) {
-    return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
-                                          .idle_seconds = command_line.idle_seconds,
-                                          .charset = command_line.charset,
-                                          .terminal_type = command_line.terminal_type,
-                                          .input_closed = closed.input,
-                                          .output_closed = closed.output});
+    const auto idle = command_line.idle_seconds;
+    return bbs::run_door(bbs::DoorRequest{
+        .drop_file = *command_line.door_file,
+        .door_server = command_line.door_server,
+        .idle_limit = idle ? std::optional(std::chrono::seconds(*idle)) : std::nullopt,
+        .charset = command_line.charset,
+        .terminal_type = command_line.terminal_type,
+        .input_closed = closed.input,
+        .output_closed = closed.output});
   }
   bbs::Pacer pacer;
 
@@ -46,29 +47,26 @@ int main(int argc, char* argv[]) {
     bbs::TelnetHost host;
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
-    host.forced_terminal_type = command_line.terminal_type;
+    host.core.forced_terminal_type = command_line.terminal_type;
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
                           command_line.charset);
     bbs::TextConsole console{host};
-    console.plain_lines = bbs::capabilities_of(host.profile.family).plain_lines;
+    console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
     bbs::intro_sequence(console, pacer);
   }
 
   bbs::HostTerminal host;
   // With standard output closed no one can see the show: the terminal counts as gone from the
   // start, and the first update ends the program.
-  if (closed.output) bbs::lose_output(host.output);
-  host.forced_terminal_type = command_line.terminal_type;
-  host.forced_charset = command_line.charset;
-  host.idle.seconds = command_line.idle_seconds.value_or(0);
+  if (closed.output) bbs::lose_output(host.core.output);
+  host.core.forced_terminal_type = command_line.terminal_type;
+  host.core.forced_charset = command_line.charset;
+  host.core.idle.seconds = command_line.idle_seconds.value_or(0);
   const bool raw = bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
-  console.plain_lines = bbs::capabilities_of(host.profile.family).plain_lines;
+  console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
   // A keyboard left in line mode would never end a line at the prompt.
-  if (!raw) {
-    bbs::fatal_error_report(console, bbs::kDeviceIoError, bbs::kLocationTakeOver,
-                            "the terminal's keyboard could not be switched to raw input");
-  }
+  if (!raw) bbs::end_keyboard_not_raw(console);
   bbs::intro_sequence(console, pacer);
 }

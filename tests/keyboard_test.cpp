@@ -225,6 +225,34 @@ TEST(Keyboard, DiscardDropsDecodedTakenAndUnreadKeys) {
   EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1000)), "A");  // not Up: the half-read key went too
 }
 
+// Once a full buffer is dropped, with what the terminal still held behind it, nothing is held
+// back any more: the next key's bytes are timed from when they come, so a key whose rest follows
+// within the short wait is one key, and a lone Esc is Esc once the short wait has passed.
+TEST(Keyboard, ADiscardOfAFullBufferForgetsWhatWasHeldBack) {
+  Pty pty;
+  Input keyboard = pty.keyboard();
+  const std::string typed_ahead(kTypedBytesCapacity + 100, 'a');
+  write_bytes(pty.master, typed_ahead);
+  wait_until_readable(pty.slave, static_cast<int>(typed_ahead.size()));
+  take_typed_bytes(keyboard, milliseconds(0));
+  ASSERT_EQ(keyboard.keys.typed.size(), kTypedBytesCapacity);
+  discard_keys(keyboard.keys);
+  discard_unread_input(keyboard.keyboard);
+
+  const auto type_at = [&](std::string_view bytes, int at_ms) {
+    write_bytes(pty.master, bytes);
+    wait_until_readable(pty.slave, static_cast<int>(bytes.size()));
+    take_typed_bytes(keyboard, milliseconds(at_ms));
+  };
+  type_at("\x1b", 1000);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1010)), "") << "the rest of the key may come";
+  type_at("[A", 1010);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1010)), "Up");
+  type_at("\x1b", 2000);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(2040)), "");
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(2060)), "Esc");
+}
+
 TEST(Keyboard, HangUpEndsTheInput) {
   Pty pty;
   Input keyboard = pty.keyboard();
@@ -300,23 +328,45 @@ TEST(HostKeyWait, ASignalRecordedJustBeforeTheWaitEndsIt) {
   EXPECT_TRUE(take_resize_request());
 }
 
-// A key wait with no limit gives up after the idle limit, when one is set: the terminal is then
-// given back and the program ends as if it had gone. A wait with a limit of its own is no idle
-// wait.
+// A key wait with no limit gives up after the idle limit, when one is set: the program then ends
+// as if the terminal had gone (and gives it back on its way out). A wait with a limit of its own
+// is no idle wait.
 TEST(HostKeyWait, TheIdleLimitEndsAnUnlimitedWait) {
   PtyHost terminal;
   testing::FakeClock fake;
-  terminal.host.clock = fake.clock();
-  terminal.host.idle.seconds = 2;
+  terminal.host.core.clock = fake.clock();
+  terminal.host.core.idle.seconds = 2;
   Keystroke key;
   EXPECT_EQ(terminal.host.read_key(500, key), KeyRead::interrupted);
-  EXPECT_FALSE(terminal.host.idle.expired);
+  EXPECT_FALSE(terminal.host.core.idle.expired);
   const Nanoseconds began = fake.now();
   EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::interrupted);
-  EXPECT_TRUE(terminal.host.idle.expired);
+  EXPECT_TRUE(terminal.host.core.idle.expired);
   EXPECT_EQ(fake.now(), began + std::chrono::seconds(2));
-  EXPECT_EQ(terminal.host.service(1, 1).kind, HostEvent::Kind::gone);
-  EXPECT_TRUE(terminal.host.given_back);
+  EXPECT_EQ(terminal.host.handle_events(1, 1).kind, HostEvent::Kind::gone);
+}
+
+// Each key starts the idle limit again: a slow typist, each key a little under the limit after
+// the one before, is never cut off mid-line; the limit runs out its whole length after the last.
+TEST(HostKeyWait, EachKeyStartsTheIdleLimitAgain) {
+  PtyHost terminal;
+  testing::FakeClock fake;
+  terminal.host.core.clock = fake.clock();
+  terminal.host.core.idle.seconds = 2;
+  const Nanoseconds began = fake.now();
+  constexpr milliseconds kApart(1500);
+  Keystroke key;
+  for (int typed = 1; typed <= 3; ++typed) {
+    fake.at(began + typed * kApart, [&] {
+      write_bytes(terminal.pty.master, "a");
+      wait_until_readable(terminal.pty.slave, 1);
+    });
+    ASSERT_EQ(terminal.host.read_key(-1, key), KeyRead::key) << "key " << typed;
+    EXPECT_EQ(fake.now(), began + typed * kApart);
+  }
+  EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::interrupted);
+  EXPECT_TRUE(terminal.host.core.idle.expired);
+  EXPECT_EQ(fake.now(), began + 3 * kApart + std::chrono::seconds(2));
 }
 
 TEST(HostKeyWait, AHangUpEndsTheInput) {

@@ -97,7 +97,7 @@ TEST(OneWait, ASignalEndsItAtOnceWheneverItComes) {
       fake.at(moment, [] { raise(SIGWINCH); });
       fake.at(moment, [] { ADD_FAILURE() << "slept on after the signal"; });
     }
-    const Woken woken = wait_for_events(fake.clock(), WaitFor{.deadline = deadline});
+    const WokenBy woken = wait_for_events(fake.clock(), WaitFor{.deadline = deadline});
     EXPECT_TRUE(woken.signal);
     EXPECT_FALSE(woken.deadline);
     EXPECT_EQ(fake.now(), std::max(moment, Nanoseconds(0)));
@@ -120,7 +120,7 @@ TEST(OneWait, AFailedBlockingCallIsNoDeadlineReached) {
                           time = *deadline;
                           return 0;
                         }};
-  const Woken woken = wait_for_events(clock, WaitFor{.deadline = Nanoseconds(1'000'000)});
+  const WokenBy woken = wait_for_events(clock, WaitFor{.deadline = Nanoseconds(1'000'000)});
   EXPECT_TRUE(woken.deadline);
   EXPECT_EQ(time, Nanoseconds(1'000'000));
   EXPECT_EQ(blocked, 2);
@@ -133,7 +133,7 @@ TEST(PauseOnATerminal, AResizeWhileItSleepsRedrawsTheWholePageAtOnceThenSleepsOn
   TextConsole console{redirected.host};
   console.page().at(12, 40) = Cell{'*', 0x1E};
   testing::FakeClock fake;
-  redirected.host.clock = fake.clock();
+  redirected.host.core.clock = fake.clock();
   std::string output_at_resize;
   fake.at(500 * kStepDuration / 3, [&] {
     output_at_resize = redirected.output();
@@ -170,7 +170,7 @@ TEST(PauseDeathTest, ATerminationSignalWhileItSleepsEndsTheProgramAtOnceByThatSi
     testing::RedirectedHost redirected;
     TextConsole console{redirected.host};
     testing::FakeClock fake;
-    redirected.host.clock = fake.clock();
+    redirected.host.core.clock = fake.clock();
     fake.at(moment, [] { raise(SIGTERM); });
     fake.at(moment, [] { std::_Exit(3); });
     Pacer pacer;

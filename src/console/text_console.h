@@ -2,13 +2,15 @@
 // function-key label line, with the operations that change them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "host/host.h"
 #include "page/page_changes.h"
 #include "page/screen_request.h"
 #include "page/video_buffer.h"
-#include "host/host.h"
 
 namespace bbs {
 
@@ -26,7 +28,9 @@ struct TextConsole {
   CursorShape cursor_shape = CursorShape::underline;
   bool label_line = false;   // row 25 holds the function-key label line
   bool plain_lines = false;  // the host prints plain lines of text: the show is played as lines
-  Host& host;                // shows the page and gives the keys
+  bool bright_backgrounds = false;  // the page's attribute bit 7 is a bright background (iCE)
+  std::optional<std::array<Rgb, 16>> palette;  // the picture's own colours, for true colour
+  Host& host;                                  // shows the page and gives the keys
 
   // The page to change by hand: all of it counts as changed at the next update. The console's
   // own operations write `memory.page` and mark only the cells they change (`set_cell`).
@@ -64,7 +68,7 @@ void present(TextConsole& console);
 
 // Acts on what the host reports since the last call: redraws after a resize or a stop, ends the
 // program on a termination signal or when the host has gone away. Called at every wait.
-void service_host(TextConsole& console);
+void handle_host_events(TextConsole& console);
 
 // Sends the bell, in order with the screen updates.
 void sound_bell(TextConsole& console);
@@ -73,8 +77,8 @@ void sound_bell(TextConsole& console);
 Nanoseconds time_now(const TextConsole& console);
 
 // Sleeps until `deadline` on the host's clock, in one sleep unless the host needs looking after
-// first (see service_host: a resize redrawn at once, a termination signal ending the program);
-// then it sleeps again to the same deadline. Keys typed meanwhile wait for the prompt.
+// first (see handle_host_events: a resize redrawn at once, a termination signal ending the
+// program); then it sleeps again to the same deadline. Keys typed meanwhile wait for the prompt.
 void sleep_until(TextConsole& console, Nanoseconds deadline);
 
 }  // namespace bbs

@@ -1,7 +1,9 @@
 // Sequences this file sends (CSI = ESC [):
 //   CSI Ps;...;Ps m   SGR: 0 reset; 5 / 25 blink on / off;
-//                     ansi16: 30-37 / 90-97 foreground, 40-47 background;
-//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b;
+//                     ansi16: 30-37 / 90-97 foreground, 40-47 background (100-107 for
+//                     the bright backgrounds of a page that has them);
+//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b
+//                     (the page's own palette's colours where it has one);
 //                     7 / 27 reverse video on / off (a DEC terminal's blocks);
 //                     bright as bold (a family without colour modes, or a profile that asks
 //                     for it): 1 bold (bright foreground), 5 blink and 7 reverse on, 30-37
@@ -92,8 +94,21 @@ void put_parameter(RoomWriter& to, int parameter) {
   to.byte(';');
 }
 
-// Writes the parameters that set colour `colour` (0-15) as foreground or background.
-void put_colour(RoomWriter& to, int colour, bool foreground, ColourMode mode) {
+// Writes the parameters that set colour `colour` (0-15) as foreground or background: from the
+// page's own palette where there is one (true colour only), else from the table.
+void put_colour(RoomWriter& to, int colour, bool foreground, ColourMode mode,
+                const std::array<Rgb, 16>* palette) {
+  if (palette != nullptr) {
+    const Rgb& c = (*palette)[static_cast<std::size_t>(colour & 15)];
+    to.bytes(foreground ? "38;2;" : "48;2;", 5);
+    to.decimal(c.red);
+    to.byte(';');
+    to.decimal(c.green);
+    to.byte(';');
+    to.decimal(c.blue);
+    to.byte(';');
+    return;
+  }
   const ColourParameters& parameters =
       kColourParameters[static_cast<std::size_t>(mode)][foreground ? 1 : 0]
                        [static_cast<std::size_t>(colour & 15)];
@@ -109,21 +124,29 @@ constexpr Pen kResetPen{.known = true, .reset = true};
 // terminal's default colours, so both colours are sent.
 [[gnu::always_inline]] inline void put_parts_that_differ(RoomWriter& to, const Pen& from,
                                                          std::uint8_t attribute, bool reverse,
-                                                         ColourMode mode, bool& turns_off) {
+                                                         PenColours colours, bool& turns_off) {
+  const ColourMode mode = colours.mode;
+  // With bright backgrounds bit 7 is the background's fourth bit and nothing blinks.
+  const auto blinking = [&colours](std::uint8_t a) {
+    return !colours.bright_backgrounds && blinks(a);
+  };
+  const auto background = [&colours](std::uint8_t a) {
+    return colours.bright_backgrounds ? a >> 4 : background_of(a);
+  };
   turns_off = false;
-  if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
-    put_parameter(to, blinks(attribute) ? 5 : 25);
-    turns_off = !blinks(attribute);
+  if (from.reset ? blinking(attribute) : blinking(attribute) != blinking(from.attribute)) {
+    put_parameter(to, blinking(attribute) ? 5 : 25);
+    turns_off = !blinking(attribute);
   }
   if (from.reset ? reverse : reverse != from.reverse) {
     put_parameter(to, reverse ? 7 : 27);
     turns_off = turns_off || !reverse;
   }
   if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
-    put_colour(to, foreground_of(attribute), true, mode);
+    put_colour(to, foreground_of(attribute), true, mode, colours.palette);
   }
-  if (from.reset || background_of(attribute) != background_of(from.attribute)) {
-    put_colour(to, background_of(attribute), false, mode);
+  if (from.reset || background(attribute) != background(from.attribute)) {
+    put_colour(to, background(attribute), false, mode, colours.palette);
   }
 }
 
@@ -161,7 +184,7 @@ void put_from_reset(RoomWriter& to, std::uint8_t attribute, bool reverse, PenCol
     return;
   }
   bool turns_off = false;
-  put_parts_that_differ(to, kResetPen, attribute, reverse, colours.mode, turns_off);
+  put_parts_that_differ(to, kResetPen, attribute, reverse, colours, turns_off);
 }
 
 // The length of the parameters put_from_reset writes.
@@ -179,8 +202,14 @@ bool sends_bright_as_bold(const TerminalProfile& profile) {
          (profile.bright_as_bold && profile.colours == ColourMode::ansi16);
 }
 
-PenColours pen_colours(const TerminalProfile& profile) {
-  return PenColours{.mode = profile.colours, .bright_as_bold = sends_bright_as_bold(profile)};
+PenColours pen_colours(const TerminalProfile& profile, bool bright_backgrounds,
+                       const std::array<Rgb, 16>* palette) {
+  const bool bold = sends_bright_as_bold(profile);
+  return PenColours{
+      .mode = profile.colours,
+      .bright_as_bold = bold,
+      .bright_backgrounds = bright_backgrounds && !bold,
+      .palette = !bold && profile.colours == ColourMode::truecolor ? palette : nullptr};
 }
 
 RoomWriter put_pen_change(RoomWriter to, const Pen& from, std::uint8_t attribute,
@@ -194,7 +223,7 @@ RoomWriter put_pen_change(RoomWriter to, const Pen& from, std::uint8_t attribute
   bool written = false;
   if (from.known && !colours.bright_as_bold) {
     bool turns_off = false;
-    put_parts_that_differ(to, from, attribute, reverse, colours.mode, turns_off);
+    put_parts_that_differ(to, from, attribute, reverse, colours, turns_off);
     written = !turns_off ||
               to.position() - parameters.position() <= from_reset_size(attribute, reverse, colours);
   } else if (from.known) {

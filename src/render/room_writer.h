@@ -54,7 +54,7 @@ class RoomWriter {
   }
   // The digits of `n` (0 or more).
   void decimal(int n) {
-    check(kDecimalRoom);
+    check(n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : kDecimalRoom);
     to_ = write_decimal(to_, n);
   }
   // Replaces the last byte written.

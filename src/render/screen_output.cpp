@@ -5,6 +5,8 @@
 //   CSI ? 25 l / h         hide / show the cursor
 //   CSI 4 SP q, 2 SP q     underline / block cursor, where the family has cursor shapes
 //   ESC ( 0, ESC ( B       G0 as DEC Special Graphics, and back to ASCII before an update ends
+//   CSI ? 33 h / l         SyncTERM's bright-background mode on / off, for a page with bright
+//                          backgrounds on a terminal whose profile has it (off at the give-back)
 // and the take-over and give-back bytes of its family's row (terminal_families.cpp).
 // Page bytes go out only as UTF-8 glyphs, as code page 437 bytes with the control bytes
 // replaced, or as 7-bit DEC characters (glyphs.h), so none of them can act as a control
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "render/glyphs.h"
@@ -104,6 +107,12 @@ void put_cell_bytes(RoomWriter& to, Pen& pen, bool& line_drawing, const GlyphCod
   put_glyph(to, glyph);
 }
 
+// How the pen gives the page its colours on this terminal: its profile's way, with the bright
+// backgrounds and the palette the page is drawn with.
+PenColours colours_of(const TerminalShown& shown, const TerminalProfile& profile) {
+  return pen_colours(profile, shown.bright_backgrounds, shown.palette ? &*shown.palette : nullptr);
+}
+
 // The page's row that a row of the terminal shows.
 int page_row(const TerminalShown& shown, int row) {
   return row + shown.rows_above;
@@ -123,16 +132,17 @@ void write_cell(TerminalShown& shown, int row, int column, const Cell& cell,
                 const TerminalProfile& profile, OutputRoom& room) {
   RoomWriter to = room.room_for(kCellRoom);
   put_cell_bytes(to, shown.pen, shown.line_drawing, glyph_codes(profile.characters)[cell.character],
-                 cell.attribute, pen_colours(profile));
+                 cell.attribute, colours_of(shown, profile));
   room.written(to);
   shown.page.at(page_row(shown, row), column) = cell;
   shown.cursor = cursor_after_glyph(shown.cursor, shown.columns);
 }
 
-std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalProfile& profile) {
+std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalProfile& profile,
+                            PenColours colours) {
   char change[kPenChangeRoom];
   const RoomWriter end =
-      put_pen_change(RoomWriter(change, sizeof change), from, cell.attribute, pen_colours(profile),
+      put_pen_change(RoomWriter(change, sizeof change), from, cell.attribute, colours,
                      glyph_codes(profile.characters)[cell.character].reverse());
   return static_cast<std::size_t>(end.position() - change);
 }
@@ -143,10 +153,11 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
                             const TerminalProfile& profile) {
   const int row = page_row(shown, shown.cursor.row);
   const Cell& target = page.at(row, column);
-  const std::size_t by_move = cursor_move_bytes(shown.cursor, shown.cursor.row, column,
-                                                profile.family, profile.positions_in_full)
-                                  .size +
-                              pen_change_size(shown.pen, target, profile);
+  const std::size_t by_move =
+      cursor_move_bytes(shown.cursor, shown.cursor.row, column, profile.family,
+                        profile.positions_in_full)
+          .size +
+      pen_change_size(shown.pen, target, profile, colours_of(shown, profile));
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const GlyphCode& target_glyph = glyph_codes(profile.characters)[target.character];
   const bool target_line_drawing = target_glyph.line_drawing();
@@ -161,7 +172,8 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
     append_cell_bytes(rewrite, pen, line_drawing, page.at(row, c), profile);
     if (rewrite.size() > by_move_in_all) return false;
   }
-  return rewrite.size() + pen_change_size(pen, target, profile) + shift(line_drawing) <=
+  return rewrite.size() + pen_change_size(pen, target, profile, colours_of(shown, profile)) +
+             shift(line_drawing) <=
          by_move_in_all;
 }
 
@@ -294,7 +306,7 @@ int write_run(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int ro
              .end = last,
              .full = full,
              .glyphs = glyph_codes(profile.characters),
-             .colours = pen_colours(profile),
+             .colours = colours_of(shown, profile),
              .pen = shown.pen,
              .line_drawing = shown.line_drawing,
              .held_attribute = shown.pen.known && !shown.pen.reset ? shown.pen.attribute : -1,
@@ -348,6 +360,29 @@ PageArea page_area(const TerminalShown& shown, int above, const TerminalProfile&
                   .full = !shown.valid,
                   .skips_corner = covers_terminal && !profile.writes_bottom_right,
                   .covers_terminal = covers_terminal};
+}
+
+// Takes the colours the page is drawn in: bright backgrounds drawn as such change every cell that
+// blinks, and a palette of the page's own (which only true colour can show) every colour, so a
+// change of either redraws all; SyncTERM's bright-background mode follows the page.
+void take_page_colours(TerminalShown& shown, const ScreenRequest& request,
+                       const TerminalProfile& profile, std::string& out) {
+  const bool bright_backgrounds =
+      request.bright_backgrounds && capabilities_of(profile.family).colour_modes;
+  if (bright_backgrounds != shown.bright_backgrounds) shown.valid = false;
+  shown.bright_backgrounds = bright_backgrounds;
+  std::optional<std::array<Rgb, 16>> palette;
+  if (request.palette != nullptr &&
+      pen_colours(profile, false, request.palette).palette != nullptr) {
+    palette = *request.palette;
+  }
+  if (palette != shown.palette) shown.valid = false;
+  shown.palette = palette;
+  if (const bool mode = request.bright_backgrounds && profile.bright_background_mode;
+      mode != shown.bright_background_mode) {
+    out += mode ? "\x1b[?33h" : "\x1b[?33l";
+    shown.bright_background_mode = mode;
+  }
 }
 
 // Finds the area the page covers and, where the terminal's contents are not known (the first
@@ -541,7 +576,10 @@ void erase_in_look(TerminalShown& shown, const VideoBuffer& page, std::uint8_t l
   // Where the terminal's contents are not known, nor is its pen (a resize may have left another).
   if (!shown.valid) shown.pen = Pen{};
   if (profile.erases_in_pen) {
-    append_pen_change(out, shown.pen, look, profile);
+    char change[kPenChangeRoom];
+    const RoomWriter end = put_pen_change(RoomWriter(change, sizeof change), shown.pen, look,
+                                          colours_of(shown, profile));
+    out.append(change, static_cast<std::size_t>(end.position() - change));
     shown.pen = Pen{.known = true, .attribute = look};
   } else if (!(shown.pen.known && shown.pen.reset)) {
     out += "\x1b[0m";
@@ -601,6 +639,7 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
     out += "\x1b[?25l";
     shown.cursor_visible = false;
   }
+  take_page_colours(shown, request, profile, out);
   const std::vector<std::uint8_t> looks = erase_looks(shown, request, profile);
   if (looks.empty()) {
     draw_page(shown, request, profile, out);
@@ -634,7 +673,8 @@ std::string_view take_over_again_sequence(TerminalFamily family) {
   return capabilities_of(family).take_over_again;
 }
 
-std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column) {
+std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column,
+                               bool bright_background_mode) {
   const FamilyCapabilities& capabilities = capabilities_of(family);
   // Plain lines end with the line printed last.
   if (capabilities.plain_lines) return "\r\n";
@@ -642,6 +682,7 @@ std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns), family, true);
   out += capabilities.give_back_modes;
+  if (bright_background_mode) out += "\x1b[?33l";
   return out;
 }
 

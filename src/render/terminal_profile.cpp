@@ -48,7 +48,8 @@ TerminalFamily family_of_type(const std::string& type, UnknownType unknown) {
 }  // namespace
 
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
-                                          std::optional<CharacterSet> forced, UnknownType unknown) {
+                                          const std::optional<CharacterSet>& forced,
+                                          UnknownType unknown) {
   const std::string type = lower_case(terminal_type);
   const FamilyCapabilities& family = capabilities_of(family_of_type(type, unknown));
   TerminalProfile profile{.family = family.family,
@@ -69,6 +70,7 @@ TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
       profile.bright_as_bold = type.starts_with("linux");
     }
   }
+  profile.bright_background_mode = type == "syncterm";
   if (forced) profile.characters = *forced;
   return profile;
 }

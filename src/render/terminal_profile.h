@@ -55,6 +55,9 @@ struct TerminalProfile {
   bool erases_characters = false;
   // A CUP always carries both its numbers: an Avatar emulation loses one with its row alone.
   bool positions_in_full = false;
+  // SyncTERM's bright-background mode (CSI ? 33 h): while it is set the terminal shows the blink
+  // attribute as a bright background, so a page with bright backgrounds is shown exactly.
+  bool bright_background_mode = false;
   friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 
@@ -66,17 +69,21 @@ enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
 // - the DEC family for vt100, vt102, vt220, vt320, vt420, vt510 and those starting dec-vt, with
 //   their 7-bit character set;
 // - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3, cp437 and
-//   avatar: syncterm honours autowrap off and erases in the pen's background, the others may
-//   wrap at once, and avatar's cursor positions carry both numbers;
+//   avatar: syncterm honours autowrap off, erases in the pen's background and has its
+//   bright-background mode, the others may wrap at once, and avatar's cursor positions carry
+//   both numbers;
 // - plain lines for dumb;
 // - the xterm family in UTF-8 for types starting xterm, screen, tmux, rxvt, linux, putty,
 //   alacritty, kitty, foot, wezterm, konsole, gnome or vte, with the 256-colour palette where the
 //   type contains "256color" (a type never tells of true colour), the 16 colours otherwise, with
 //   bright as bold for linux (the Linux console, and emulations of it, may lack 90-97);
 // - any other type as `unknown` says.
-// `forced` replaces the character set the type would choose.
+// `forced` replaces the character set the type would choose. It is taken by reference: an empty
+// optional's value byte is never set, and passed in a register with its flag, the optimised test
+// of the flag (a shift of both bytes) reads to valgrind as a use of that unset byte, which then
+// taints every glyph looked up by the profile's character set.
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
-                                          std::optional<CharacterSet> forced = std::nullopt,
+                                          const std::optional<CharacterSet>& forced = std::nullopt,
                                           UnknownType unknown = UnknownType::bbs_terminal);
 
 // The character set a `--charset` value names: "cp437" or "utf8", without regard to case.

@@ -31,13 +31,16 @@ std::string telnet_bytes::window_size(int columns, int rows) {
 }
 
 TelnetCaller::TelnetCaller(const ServedShow& show, CallerOptions options)
+    : TelnetCaller(show.connect_caller(options.receive_buffer), options) {}
+
+TelnetCaller::TelnetCaller(int connection, CallerOptions options)
     : options_(std::move(options)),
+      fd_(connection),
       screen_(options_.rows, options_.columns,
               profile_for_terminal_type(
                   options_.answers == CallerAnswers::bbs_terminal ? options_.terminal_type : "",
                   options_.charset),
               options_.margin) {
-  fd_ = show.connect_caller(options_.receive_buffer);
   if (fd_ < 0) throw std::runtime_error("could not call the served show");
 }
 
@@ -68,6 +71,12 @@ void TelnetCaller::type(std::string_view keys) {
 
 void TelnetCaller::send_raw(std::string_view bytes) {
   send_all(bytes);
+}
+
+std::size_t TelnetCaller::send_now(std::string_view bytes) {
+  if (fd_ < 0) return 0;
+  const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 int TelnetCaller::unsent() const {

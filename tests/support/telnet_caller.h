@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "render/terminal_profile.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 
@@ -41,6 +41,8 @@ struct CallerOptions {
 class TelnetCaller {
  public:
   TelnetCaller(const ServedShow& show, CallerOptions options);
+  // A caller on a connection made by the test to another server (inetd), which it now owns.
+  TelnetCaller(int connection, CallerOptions options);
   ~TelnetCaller();
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
@@ -49,6 +51,8 @@ class TelnetCaller {
   void type(std::string_view keys);
   // Sends bytes as they are (commands, subnegotiations, anything).
   void send_raw(std::string_view bytes);
+  // Sends as much of `bytes` as the connection takes now, without waiting: how many went.
+  std::size_t send_now(std::string_view bytes);
   // Closes the connection.
   void hang_up();
   // Bytes sent and not yet taken by the server's end (SIOCOUTQ).
