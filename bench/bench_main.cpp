@@ -3,7 +3,11 @@
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
 //                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
-//                [--starts N] [--only-starts] [--only-callers]
+//                [--starts N] [--only-starts] [--only-callers] [--only-pages]
+//
+// First the table of pages, which plays nothing: the bytes of the first page, the credits page
+// and the whole show in every family, as the program's renderer makes them, against the lower
+// bound of each by the benchmark's own model (page_bytes.h).
 //
 // Then the start alone: N starts (40 by default) of bbs-ad, the floor and the floor linked as
 // bbs-ad is, each stopped as soon as its picture has shown. Then the load table (callers.h): N
@@ -45,9 +49,10 @@
 #include "call_report.h"
 #include "callers.h"
 #include "figures.h"
+#include "page_bytes.h"
 #include "presenter.h"
-#include "show/marquee.h"
 #include "render/screen_output.h"
+#include "show/marquee.h"
 
 namespace bbs::bench {
 namespace {
@@ -73,6 +78,7 @@ struct Options {
   int harness_cpus = 0;
   bool only_callers = false;
   bool only_starts = false;
+  bool only_pages = false;
   int starts = 40;  // of each contender in the table of the start alone
 };
 
@@ -518,6 +524,24 @@ bool write_ready_updates(const std::filesystem::path& path, const ShowScript& sc
   return static_cast<bool>(out);
 }
 
+// The table of pages: each family's bytes against its lower bound.
+void print_pages(const ShowScript& script) {
+  std::printf("Pages in every family, bytes against the lower bound (x the bound):\n\n");
+  std::printf("| family | first page | credits page | whole show | largest scroll frame |\n");
+  std::printf("|---|---:|---:|---:|---:|\n");
+  const auto ratio = [](long long bytes, long long bound) {
+    return bound > 0 ? static_cast<double>(bytes) / static_cast<double>(bound) : 0.0;
+  };
+  for (const PageBytes& row : page_bytes_by_family(script)) {
+    std::printf("| %s | %lld / %lld (%.3f) | %lld / %lld (%.3f) | %lld / %lld (%.3f) | %lld |\n",
+                row.family.c_str(), row.first_page, row.first_page_bound,
+                ratio(row.first_page, row.first_page_bound), row.credits, row.credits_bound,
+                ratio(row.credits, row.credits_bound), row.show, row.show_bound,
+                ratio(row.show, row.show_bound), row.largest_scroll_frame);
+  }
+  std::printf("\n");
+}
+
 // The load table's columns: the callers at once on the processors the harness leaves them and
 // on two, and up to 100 of them beside the flooding callers.
 CallersOptions load_table(const Options& options) {
@@ -575,6 +599,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.starts = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--only-starts") {
       options.only_starts = true;
+    } else if (arg == "--only-pages") {
+      options.only_pages = true;
     } else if (arg == "--only-callers") {
       options.only_callers = true;
     } else {
@@ -591,11 +617,12 @@ int main(int argc, char** argv) {
   using namespace bbs::bench;
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
-                 "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
-                 "[--harness-cpus N] [--starts N] [--only-starts] [--only-callers]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
+        "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
+        "[--harness-cpus N] [--starts N] [--only-starts] [--only-callers] [--only-pages]\n",
+        argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -606,6 +633,8 @@ int main(int argc, char** argv) {
   }
   options.art = std::filesystem::absolute(options.art);
   const ShowScript script = build_show_script(*picture);
+  print_pages(script);
+  if (options.only_pages) return 0;
   const CallersOptions callers = load_table(options);
   if (options.only_callers) return run_callers(callers, script) ? 0 : 1;
 

@@ -33,10 +33,30 @@ void play_show(TextConsole& console, Pacer& pacer) {
   print_line(console, kCreditLine2);
 }
 
+namespace {
+
+// Prints `text` as lines broken at blanks, each shorter than a row, so that a terminal of plain
+// lines never breaks a word (nor wraps a full row onto an empty line of its own).
+void print_broken_at_blanks(TextConsole& console, std::string_view text) {
+  constexpr std::size_t kLongest = kColumns - 1;
+  while (!text.empty()) {
+    std::size_t end = text.size();
+    if (end > kLongest) {
+      end = text.rfind(' ', kLongest);
+      if (end == std::string_view::npos || end == 0) end = kLongest;  // a word longer than a row
+    }
+    print_line(console, text.substr(0, end));
+    text.remove_prefix(end);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+}
+
+}  // namespace
+
 void play_plain_show(TextConsole& console, Pacer& pacer) {
   clear_screen(console);
   set_foreground(console, kLightGrey);
-  print_line(console, kMarqueeMessage);
+  print_broken_at_blanks(console, kMarqueeMessage);
   pause(console, pacer, kOpeningPause);
   answer_text = input_line(console, kPrompt);
   pause(console, pacer, kClosingPause);

@@ -38,7 +38,8 @@ extern std::string answer_text;
 void play_show(TextConsole& console, Pacer& pacer);
 
 // The show as plain lines, for a host that prints lines of text only (`plain_lines`): the
-// marquee's message once, the prompt with the answer as it is typed, the two credit lines.
+// marquee's message once, broken at blanks into lines shorter than a row, the prompt with the
+// answer as it is typed, the two credit lines.
 void play_plain_show(TextConsole& console, Pacer& pacer);
 
 // The timeline as the console's host takes it: play_plain_show where the console says so, else
