@@ -8,29 +8,42 @@
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_run.h"
+#include "host/error_line.h"
+#include "host/output_port.h"
+#include "program/ad_tools.h"
+#include "program/chosen_ad.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
+#include "render/terminal_families.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
-#include "host/error_line.h"
 #include "terminal/host_terminal.h"
-#include "host/output_port.h"
-#include "render/terminal_families.h"
 
 int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
   const bbs::CommandLine command_line = bbs::read_command_line(argc, argv);
+  if (command_line.request == bbs::Request::check) return bbs::check_file(command_line.tool_file);
   if (command_line.request != bbs::Request::play_show) {
     return bbs::answer_command_line(command_line, closed.output);
   }
+  // The ad is read whole before anything is sent: one that cannot play is refused unseen.
+  const bbs::ChosenAd chosen =
+      bbs::choose_ad_to_play(command_line, command_line.door_file ? bbs::AdNotes::both
+                                           : command_line.telnet  ? bbs::AdNotes::system_log
+                                                                  : bbs::AdNotes::standard_error);
+  if (chosen.refused) return bbs::kStatusRefused;
+  const bbs::Advertisement& ad = chosen.ad ? *chosen.ad : bbs::built_in_ad();
+  const std::string ad_logged = chosen.ad ? chosen.ad->name : std::string();
   if (command_line.door_file) {
     return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
                                           .idle_seconds = command_line.idle_seconds,
                                           .charset = command_line.charset,
                                           .terminal_type = command_line.terminal_type,
                                           .input_closed = closed.input,
-                                          .output_closed = closed.output});
+                                          .output_closed = closed.output,
+                                          .ad = &ad,
+                                          .ad_logged = ad_logged});
   }
   bbs::Pacer pacer;
 
@@ -47,12 +60,13 @@ int main(int argc, char* argv[]) {
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
     host.forced_terminal_type = command_line.terminal_type;
+    host.record.ad = ad_logged;
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
                           command_line.charset);
     bbs::TextConsole console{host};
     console.plain_lines = bbs::capabilities_of(host.profile.family).plain_lines;
-    bbs::intro_sequence(console, pacer);
+    bbs::intro_sequence(console, pacer, ad);
   }
 
   bbs::HostTerminal host;
@@ -70,5 +84,5 @@ int main(int argc, char* argv[]) {
     bbs::fatal_error_report(console, bbs::kDeviceIoError, bbs::kLocationTakeOver,
                             "the terminal's keyboard could not be switched to raw input");
   }
-  bbs::intro_sequence(console, pacer);
+  bbs::intro_sequence(console, pacer, ad);
 }

@@ -17,6 +17,7 @@ TEST(CallLog, OneLineWithWhoWhatSizeEndingAndLength) {
                           "show ended",
                           std::chrono::milliseconds(19'204),
                           {},
+                          {},
                           {}};
   EXPECT_EQ(call_log_line(record),
             "call from 127.0.0.1 40022, terminal syncterm, 80x25, show ended, 19.204 s");
@@ -37,22 +38,22 @@ TEST(CallLog, WhatTheCallerNamedCannotWriteIntoTheLog) {
   };
   for (const Case& c : cases) {
     const std::string line =
-        call_log_line({"", c.terminal_type, 25, 80, "caller gone (hung up)", {}, {}, {}});
+        call_log_line({"", c.terminal_type, 25, 80, "caller gone (hung up)", {}, {}, {}, {}});
     EXPECT_EQ(line, std::string("call from unknown, terminal ") + c.shown +
                         ", 80x25, caller gone (hung up), 0.000 s");
     for (const char byte : line) EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << line;
   }
 }
 
-TEST(CallLog, DoorCallNamesTheNodeAndTheUserEscapedAsTheTerminalType) {
+TEST(CallLog, DoorCallNamesTheNodeTheUserAndTheAdEscapedAsTheTerminalType) {
   CallRecord record{
-      "127.0.0.1 40022",  "", 25, 80, "show ended", std::chrono::milliseconds(21'000), 3,
-      "Ada\x1b[2J Caller"};
+      "127.0.0.1 40022",   "",          25, 80, "show ended", std::chrono::milliseconds(21'000), 3,
+      "Ada\x1b[2J Caller", "my board\n"};
   EXPECT_EQ(call_log_line(record),
-            "call from 127.0.0.1 40022, node 3, user Ada\\x1b[2J\\x20Caller, terminal (none), "
-            "80x25, show ended, 21.000 s");
+            "call from 127.0.0.1 40022, node 3, user Ada\\x1b[2J\\x20Caller, ad my\\x20board\\x0a, "
+            "terminal (none), 80x25, show ended, 21.000 s");
   record.user = std::string(50, 'u');
-  EXPECT_NE(call_log_line(record).find(", user " + std::string(40, 'u') + "..., terminal"),
+  EXPECT_NE(call_log_line(record).find(", user " + std::string(40, 'u') + "..., ad "),
             std::string::npos);
 }
 

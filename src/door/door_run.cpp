@@ -14,14 +14,14 @@
 #include "door/door_ending.h"
 #include "door/door_terminal.h"
 #include "door/drop_file.h"
-#include "show/intro_sequence.h"
 #include "host/call_log.h"
-#include "telnet/telnet_host.h"
 #include "host/error_line.h"
-#include "terminal/host_terminal.h"
 #include "host/output_port.h"
 #include "host/signals.h"
 #include "render/terminal_families.h"
+#include "show/intro_sequence.h"
+#include "telnet/telnet_host.h"
+#include "terminal/host_terminal.h"
 
 namespace bbs {
 namespace {
@@ -38,22 +38,24 @@ bool connection_on_standard_input(const DoorRequest& request) {
          (isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
-[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile) {
+[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile,
+                       const Advertisement& ad) {
   console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
-  play_timeline(console, pacer);
+  play_timeline(console, pacer, ad);
   end_door_show(console);
 }
 
 // The caller on the socket the BBS handed over, its telnet already negotiated.
-[[noreturn]] void play_on_socket(const DropFile& file, int fd, int key_wait_seconds,
-                                 const TerminalProfile& profile) {
+[[noreturn]] void play_on_socket(const DoorRequest& request, const DropFile& file, int fd,
+                                 int key_wait_seconds, const TerminalProfile& profile) {
   TelnetHost host;
   host.record.node = file.node;
   host.record.user = file.user;
+  host.record.ad = request.ad_logged;
   telnet_take_over_negotiated(host, fd, key_wait_seconds, profile);
   TextConsole console{host};
-  play(console, profile);
+  play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
 // How a call on standard input and output ended, as its log line says it.
@@ -77,6 +79,7 @@ std::string terminal_call_ending(const HostTerminal& host) {
   record.peer = peer_of(STDIN_FILENO);
   record.node = file.node;
   record.user = file.user;
+  record.ad = request.ad_logged;
   const Nanoseconds started = host.clock.now();
   host.after_give_back = [&host, &record, started] {
     if (!record.ending.empty()) return;  // given back before, for a stop
@@ -97,7 +100,7 @@ std::string terminal_call_ending(const HostTerminal& host) {
     fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
                        "the terminal's keyboard could not be switched to raw input");
   }
-  play(console, profile);
+  play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
 }  // namespace
@@ -111,7 +114,7 @@ int run_door(const DoorRequest& request) {
   const int key_wait_seconds =
       door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
   if (file.socket_handle && is_socket(*file.socket_handle)) {
-    play_on_socket(file, *file.socket_handle, key_wait_seconds, profile);
+    play_on_socket(request, file, *file.socket_handle, key_wait_seconds, profile);
   }
   // Some BBSes name the call's socket while they hand the caller over on a pty or pipes: a
   // handle not inherited, with a connection on standard input, is that.

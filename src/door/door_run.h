@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ad/advertisement.h"
 #include "render/terminal_profile.h"
 
 namespace bbs {
@@ -17,6 +18,8 @@ struct DoorRequest {
   std::optional<std::string> terminal_type;  // --terminal
   bool input_closed = false;  // the program was started with standard input or output closed
   bool output_closed = false;
+  const Advertisement* ad = nullptr;  // the ad to play; none: the built-in ad
+  std::string ad_logged;              // the ad's name for the call's log line, or empty
 };
 
 // Status 2: the door cannot start.

@@ -18,8 +18,12 @@ constexpr OptionDefinition kCharset{"--charset", "", "cp437|utf8",
 constexpr OptionDefinition kDoor{"--door", "", "FILE", "play as a BBS's door, FILE its drop file"};
 constexpr OptionDefinition kTerminal{"--terminal", "", "TYPE",
                                      "play as to a terminal of TYPE, whatever TERM says"};
-constexpr std::array<const OptionDefinition*, 7> kProgramOptions = {
-    &kHelp, &kVersion, &kTelnet, &kDoor, &kIdle, &kCharset, &kTerminal};
+constexpr OptionDefinition kAd{"--ad", "", "FILE|DIR",
+                               "play the ad FILE, or one of DIR's *.toml at random"};
+constexpr OptionDefinition kCheck{"--check", "", "FILE",
+                                  "read an ad or art file, say what it plays as, exit"};
+constexpr std::array<const OptionDefinition*, 9> kProgramOptions = {
+    &kHelp, &kVersion, &kTelnet, &kDoor, &kIdle, &kCharset, &kTerminal, &kAd, &kCheck};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -104,6 +108,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     return command_line;
   }
   std::string refusal;
+  const OptionDefinition* tool = nullptr;  // --check
   for (const GivenOption& given : parsed.given) {
     if (given.option == &kHelp) {
       command_line.request = Request::show_usage;
@@ -125,6 +130,16 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       if (!command_line.charset && refusal.empty()) {
         refusal = "option '--charset' takes cp437 or utf8, not " + quoted(given.value);
       }
+    } else if (given.option == &kAd || given.option == &kCheck) {
+      if (given.value.empty() && refusal.empty()) {
+        refusal = "option " + quoted(given.option->long_name) + " takes a file name";
+      }
+      if (given.option == &kAd) {
+        command_line.ad_path = given.value;
+      } else {
+        tool = given.option;
+        command_line.tool_file = given.value;
+      }
     } else if (given.option == &kTerminal) {
       if (is_terminal_type(given.value)) {
         command_line.terminal_type = given.value;
@@ -138,6 +153,18 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
   if (refusal.empty() && command_line.telnet && command_line.door_file) {
     // A door's caller comes through the BBS, which has spoken telnet with it already.
     refusal = "options '--telnet' and '--door' exclude each other";
+  }
+  if (refusal.empty() && tool != nullptr) {
+    // The tools read and write files; they play nothing.
+    if (command_line.telnet || command_line.door_file) {
+      refusal = "option " + quoted(tool->long_name) +
+                " plays nothing: it takes no '--telnet' or '--door'";
+    } else if (tool == &kCheck && command_line.ad_path) {
+      refusal = "option '--check' takes the file to check alone, not '--ad'";
+    }
+  }
+  if (refusal.empty() && tool != nullptr && command_line.request == Request::play_show) {
+    command_line.request = Request::check;
   }
   if (!refusal.empty()) {
     command_line.request = Request::refuse;
