@@ -2,6 +2,7 @@
 # package made of it (`make deb`, with CPack). Under the prefix:
 #   bin/bbs-ad                  the program
 #   share/bbs-ad/plax.bin       the picture; the folder is the program's working directory
+#   share/bbs-ad/ghost-meadow.toml  the built-in ad as an ad file, for a sysop to begin from
 #   share/man/man1/bbs-ad.1     the manual page
 #   lib/systemd/system/         the socket and service units of contrib/ (systemd reads units in
 #                               /usr/lib/systemd/system and /usr/local/lib/systemd/system)
@@ -13,7 +14,8 @@
 # installs them with the prefix in those places, so that they work as they stand.
 
 install(TARGETS bbs-ad RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin DESTINATION share/bbs-ad)
+install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin ${CMAKE_SOURCE_DIR}/art/ghost-meadow.toml
+  DESTINATION share/bbs-ad)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/bbs-ad.1 DESTINATION share/man/man1)
 # The web page, ready for `websockify --web`: the page of contrib/web and the xterm.js files it
 # loads, put in the build tree by scripts/build-web.sh from the npm packages the lock file pins

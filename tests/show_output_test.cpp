@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
+#include "ad/ad_file.h"
 #include "console/text_console.h"
 #include "host/headless_host.h"
 #include "render/terminal_families.h"
@@ -32,7 +34,7 @@ struct ShowRun {
 
 // The timeline played from the shipped picture's folder on fake time, "ok" and Enter typed at
 // the prompt, then the screen given back as the program's end gives it.
-ShowRun play_recorded_show(const TerminalProfile& profile, int rows) {
+ShowRun play_recorded_show(const TerminalProfile& profile, int rows, const Advertisement& ad) {
   testing::ShowDirectory directory;
   testing::ScopedWorkingDirectory in_dir(directory.path());
   HeadlessHost host;
@@ -45,7 +47,7 @@ ShowRun play_recorded_show(const TerminalProfile& profile, int rows) {
   TextConsole console{host};
   console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
-  play_timeline(console, pacer);
+  play_timeline(console, pacer, ad);
   present(console);
   host.give_back(console.cursor_row, console.cursor_column);
 
@@ -92,17 +94,22 @@ const RecordedShow kRecordedShows[] = {
     {"dumb", kDumb, 25, 256, 0x7cffe512e51b67c6, 2, 0xe588e8e1ff605468},
 };
 
+// The built-in ad, and the shipped ad file that describes it, give the same recorded show.
 TEST(ShowOutput, TheWholeShowIsTheRecordedBytesInEveryFamily) {
-  for (const RecordedShow& recorded : kRecordedShows) {
-    SCOPED_TRACE(recorded.name);
-    const ShowRun run = play_recorded_show(recorded.profile, recorded.rows);
-    EXPECT_EQ(run.output.size(), recorded.bytes);
-    EXPECT_EQ(fingerprint(run.output), recorded.fingerprint)
-        << std::hex << "0x" << fingerprint(run.output);
-    EXPECT_EQ(run.sleeps, recorded.sleeps);
-    EXPECT_EQ(run.sleeps_fingerprint, recorded.sleeps_fingerprint)
-        << std::hex << "0x" << run.sleeps_fingerprint;
-  }
+  const AdRead shipped = read_ad_file(BBS_AD_SOURCE_DIR "/art/ghost-meadow.toml");
+  ASSERT_TRUE(shipped.ad) << shipped.error;
+  for (const auto& [ad_name, ad] :
+       {std::pair{"built-in", &built_in_ad()}, std::pair{"ghost-meadow.toml", &*shipped.ad}})
+    for (const RecordedShow& recorded : kRecordedShows) {
+      SCOPED_TRACE(std::string(ad_name) + ", " + recorded.name);
+      const ShowRun run = play_recorded_show(recorded.profile, recorded.rows, *ad);
+      EXPECT_EQ(run.output.size(), recorded.bytes);
+      EXPECT_EQ(fingerprint(run.output), recorded.fingerprint)
+          << std::hex << "0x" << fingerprint(run.output);
+      EXPECT_EQ(run.sleeps, recorded.sleeps);
+      EXPECT_EQ(run.sleeps_fingerprint, recorded.sleeps_fingerprint)
+          << std::hex << "0x" << run.sleeps_fingerprint;
+    }
 }
 
 }  // namespace
