@@ -1,0 +1,191 @@
+// A board's own ad, played by the real program over telnet to a BBS terminal and to an xterm,
+// and in a terminal of its own, read back cell for cell: the picture, the marquee in its
+// window, the prompt where the ad puts it, the credits in their colour. Then --ad with a folder
+// and an ad that cannot play.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page/video_buffer.h"
+#include "support/pty_session.h"
+#include "support/served_show.h"
+#include "support/telnet_caller.h"
+#include "support/temp_dir.h"
+#include "support/vterm_screen.h"
+
+namespace bbs {
+namespace {
+
+using testing::EmulatedTerminal;
+
+constexpr int kWindowRow = 3;
+constexpr int kLeft = 5;
+constexpr int kRight = 24;
+const std::string kMessage = "My Board - call us! ";  // 20 characters, the window's width
+constexpr int kPromptRowHere = 22;
+constexpr int kPromptColumnHere = 10;
+const std::string kPromptText = "Hit Enter:";
+
+// Shades and blocks in every background and many foregrounds; the bottom-right cell blank, as
+// a page's must be.
+VideoBuffer board_page() {
+  VideoBuffer page;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      page.at(row, column) = Cell{static_cast<std::uint8_t>(0xB0 + (row + column) % 4),
+                                  static_cast<std::uint8_t>(((row % 8) << 4) | (column % 15 + 1))};
+    }
+  }
+  page.at(kRows, kColumns) = Cell{};
+  return page;
+}
+
+std::string screen_image(const VideoBuffer& page) {
+  using namespace std::string_literals;
+  std::string file = "\xFD\x00\xB8\x00\x00\xA0\x0F"s;
+  file.append(reinterpret_cast<const char*>(page.cells.data()), kPageBytes);
+  return file;
+}
+
+// The ad's folder: the picture and the ad file.
+struct BoardAd {
+  testing::TempDir dir;
+  std::string path;
+  BoardAd() {
+    dir.write("board.bin", screen_image(board_page()));
+    path = dir.write("my-board.toml",
+                     "picture = \"board.bin\"\n"
+                     "[marquee]\n"
+                     "message = \"" +
+                         kMessage +
+                         "\"\n"
+                         "row = 3\nleft = 5\nright = 24\ncolour = \"yellow\"\nframe_ms = 80\n"
+                         "[prompt]\n"
+                         "text = \"" +
+                         kPromptText +
+                         "\"\n"
+                         "row = 22\ncolumn = 10\ncolour = \"light cyan\"\n"
+                         "[credits]\n"
+                         "lines = [\"My Board ad\", \"telnet myboard.example\"]\n"
+                         "colour = 10\n"
+                         "[pauses]\nopening_ms = 100\nclosing_ms = 50\n")
+               .string();
+  }
+};
+
+// The page at the prompt: the picture, the window blanked black on black, the prompt.
+VideoBuffer page_at_prompt() {
+  VideoBuffer page = board_page();
+  for (int column = kLeft; column <= kRight; ++column) {
+    page.at(kWindowRow, column) =
+        Cell{static_cast<std::uint8_t>(kMessage[static_cast<std::size_t>(column - kLeft)]), 0x00};
+  }
+  for (std::size_t i = 0; i < kPromptText.size(); ++i) {
+    page.at(kPromptRowHere, kPromptColumnHere + static_cast<int>(i)) =
+        Cell{static_cast<std::uint8_t>(kPromptText[i]), 0x0B};
+  }
+  return page;
+}
+
+// The marquee under way: some of the message in the window, in yellow on black, the picture
+// all round it.
+bool shows_marquee(const EmulatedTerminal& screen) {
+  if (screen.row_text(kWindowRow).find("My Board") == std::string::npos) return false;
+  const std::size_t at = screen.row_text(kWindowRow).find("My Board");
+  const int column = static_cast<int>(at) + 1;
+  return column >= kLeft && column <= kRight && screen.cell(kWindowRow, column).foreground == 14;
+}
+
+bool shows_prompt(const EmulatedTerminal& screen) {
+  return screen.text_at(kPromptRowHere, kPromptColumnHere, static_cast<int>(kPromptText.size())) ==
+         kPromptText;
+}
+
+bool shows_credits(const EmulatedTerminal& screen) {
+  return screen.row_text(1).starts_with("My Board ad ") &&
+         screen.row_text(2).starts_with("telnet myboard.example ");
+}
+
+// What the caller sees at the prompt and then at the credits, cell for cell.
+template <typename Caller>
+void expect_the_board_ad(Caller& caller) {
+  ASSERT_TRUE(caller.wait_for(shows_marquee)) << caller.screen().text();
+  ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
+  EXPECT_EQ(caller.screen().difference_from(page_at_prompt()), "");
+  caller.type("\r");
+  ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+  EXPECT_EQ(caller.screen().cell(1, 1).foreground, 10);
+  EXPECT_EQ(caller.screen().cell(2, 1).foreground, 10);
+  EXPECT_EQ(caller.screen().row_text(3), std::string(kColumns, ' '));
+}
+
+TEST(AdEndToEnd, AnAdOfItsOwnPlaysOverTelnetToEachFamily) {
+  for (const char* type : {"syncterm", "xterm-256color"}) {
+    SCOPED_TRACE(type);
+    const BoardAd ad;
+    testing::ServedShow served(ad.dir.path(), {"--ad", ad.path});
+    testing::TelnetCaller caller(served, testing::CallerOptions{.terminal_type = type});
+    expect_the_board_ad(caller);
+    const std::vector<pid_t> calls = served.wait_for_calls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(served.wait_for_call_end(calls[0]), 0) << served.log();
+  }
+}
+
+TEST(AdEndToEnd, AnAdOfItsOwnPlaysInATerminal) {
+  const BoardAd ad;
+  testing::PtyOptions options;
+  options.working_directory = ad.dir.path();
+  options.arguments = {"--ad", ad.path};
+  testing::PtySession session(options);
+  expect_the_board_ad(session);
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+}
+
+// A folder: a broken ad is skipped, with its error on standard error, for one that plays; a
+// folder where none plays is refused with the last error and status 2, nothing on the screen.
+TEST(AdEndToEnd, AFolderSkipsTheAdThatCannotPlayAndRefusesWhenNoneCan) {
+  const BoardAd ad;
+  testing::TempDir folder;
+  const std::string broken =
+      folder
+          .write("broken.toml", "picture = \"" + ad.dir.path().string() +
+                                    "/board.bin\"\n[credits]\ncolour = \"pink\"\n")
+          .string();
+  for (int run = 0; run < 3; ++run) {
+    testing::PtyOptions options;
+    options.working_directory = folder.path();
+    options.arguments = {"--ad", folder.path().string()};
+    options.redirected_input = "\r";
+    testing::PtySession session(options);
+    if (run == 0) {
+      // The first run has only the broken ad to choose.
+      const testing::ExitResult result = session.wait_for_exit();
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(
+          session.output(),
+          "bbs-ad: " + broken +
+              ":3: key 'credits.colour': 'pink' is no colour (0 to 15, "
+              "or black, blue, green, cyan, red, magenta, brown, light grey, dark grey, light "
+              "blue, light green, light cyan, light red, light magenta, yellow, white)\r\n");
+      std::filesystem::copy_file(ad.path, folder.path() / "good.toml");
+      std::filesystem::copy_file(ad.dir.path() / "board.bin", folder.path() / "board.bin");
+      continue;
+    }
+    ASSERT_TRUE(session.wait_for(shows_credits)) << session.screen().text();
+    const testing::ExitResult result = session.wait_for_exit();
+    EXPECT_EQ(result.status, 0);
+    // Whichever came first: the broken ad is named only as skipped.
+    const std::string& shown = session.output();
+    const std::size_t skipped = shown.find("bbs-ad: " + broken + ":3: ");
+    if (skipped != std::string::npos) {
+      EXPECT_NE(shown.find("(skipped)", skipped), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bbs
