@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ad_file_check.h"
 #include "drop_file_check.h"
 #include "keyboard_check.h"
 #include "screen_image_check.h"
@@ -31,7 +32,7 @@ struct Target {
 constexpr Target kTargets[] = {
     {"keyboard", fuzz::keyboard_failure},           {"screen_image", fuzz::screen_image_failure},
     {"screen_output", fuzz::screen_output_failure}, {"telnet_input", fuzz::telnet_input_failure},
-    {"drop_file", fuzz::drop_file_failure},
+    {"drop_file", fuzz::drop_file_failure},         {"ad_file", fuzz::ad_file_failure},
 };
 
 struct KeptInput {
