@@ -1,6 +1,6 @@
 // The systemd units of contrib/, read by systemd's own checker without a running manager: both
 // load without a complaint, and the call's service is confined to the "OK" band or better, at the
-// exposure level README.md states.
+// exposure level docs/telnet.md states.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,7 +96,7 @@ TEST(SystemdUnits, VerifyAcceptsTheSocketAndTheServiceWithoutAComplaint) {
   EXPECT_EQ(verify.output + verify.errors, "") << "every line is a setting it takes";
 }
 
-TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheReadmeStates) {
+TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheTelnetPageStates) {
   testing::TempDir scratch;
   const Finished security =
       run({"systemd-analyze", "security", "--offline=true", kService.string()}, scratch);
@@ -109,8 +109,8 @@ TEST(SystemdUnits, TheCallsServiceIsConfinedToTheExposureLevelTheReadmeStates) {
   const std::string& band = exposure.band;
   EXPECT_LE(std::stod(figure), 1.9) << "the \"OK\" band or better\n" << security.output;
   const std::string stated = "rates it " + figure + ", \"" + band + "\"";
-  EXPECT_NE(read_file(kSource / "README.md").find(stated), std::string::npos)
-      << "README.md says: " << stated;
+  EXPECT_NE(read_file(kSource / "docs/telnet.md").find(stated), std::string::npos)
+      << "docs/telnet.md says: " << stated;
 }
 
 // The web page's bridge, Debian's websockify, confined like the calls but for its network.
