@@ -37,7 +37,7 @@ std::string ad_failure(const Advertisement& ad) {
   }
   if (m.message.empty() || m.message.size() > kMaxMarqueeMessage) return "a message's length";
   const AdPrompt& p = ad.prompt;
-  if (!in(p.row, 1, kRows) || !in(p.column, 1, kColumns) ||
+  if (!in(p.row, 1, kScrollRows - 1) || !in(p.column, 1, kColumns) ||
       p.column + static_cast<int>(p.text.size()) - 1 > kColumns) {
     return "the prompt does not fit its row";
   }

@@ -13,7 +13,7 @@ namespace bbs::fuzz {
 // all holds:
 //   - the file gives an ad or an error line, never both or neither;
 //   - an error line starts with the file's path;
-//   - an ad is in its bounds: the window and the prompt on the page, the prompt within its row,
+//   - an ad is in its bounds: the window on the page, the prompt on rows 1 to 23 within its row,
 //     the message 1 to 4096 characters, at most 24 credit lines of at most 80, times 0 to
 //     60,000 ms, colours 0 to 15, a picture page;
 //   - its marquee table has a frame for each step of the message through the window, every

@@ -110,6 +110,9 @@ TEST(AdFile, EachErrorNamesTheFileTheLineAndTheKey) {
        ":3: key 'credits.colour': 16 is outside 0 to 15"},
       {"a colour with no name", picture_line + "[prompt]\ncolour = \"pink\"\n",
        ":3: key 'prompt.colour': 'pink' is no colour"},
+      {"a prompt on a row its answer would scroll", picture_line + "[prompt]\nrow = 24\n",
+       ":3: key 'prompt.row': 24 is outside 1 to 23: the answer's line end scrolls the page from "
+       "row 24 on"},
       {"a row in quotes", picture_line + "[prompt]\nrow = \"19\"\n",
        ":3: key 'prompt.row': must be a whole number"},
       {"a table as a value", picture_line + "marquee = 3\n", ":2: key 'marquee': must be a table"},

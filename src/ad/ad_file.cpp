@@ -205,7 +205,9 @@ void read_prompt(const toml::table& top, AdPrompt& prompt) {
   if (table == nullptr) return;
   refuse_unknown_keys(*table, kTables[2]);
   prompt.text = read_text(*table, "prompt", "text", prompt.text);
-  prompt.row = read_number(*table, "prompt", "row", prompt.row, 1, kRows, ": outside the page");
+  // The answer ends with a new line, which from rows 24 and 25 would scroll the page.
+  prompt.row = read_number(*table, "prompt", "row", prompt.row, 1, kScrollRows - 1,
+                           ": the answer's line end scrolls the page from row 24 on");
   prompt.column =
       read_number(*table, "prompt", "column", prompt.column, 1, kColumns, ": outside the page");
   const int room = kColumns + 1 - prompt.column;

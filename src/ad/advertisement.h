@@ -67,7 +67,7 @@ struct AdMarquee {
 
 struct AdPrompt {
   std::string text{kPrompt};  // fits its row from `column` on
-  int row = kPromptRow;
+  int row = kPromptRow;       // 1 to 23: the answer's line end scrolls the page from row 24 on
   int column = kPromptColumn;
   int colour = kBrightWhite;
 };
