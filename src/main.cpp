@@ -59,26 +59,26 @@ int main(int argc, char* argv[]) {
     bbs::TelnetHost host;
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
-    host.forced_terminal_type = command_line.terminal_type;
+    host.core.forced_terminal_type = command_line.terminal_type;
     host.record.ad = ad_logged;
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
                           command_line.charset);
     bbs::TextConsole console{host};
-    console.plain_lines = bbs::capabilities_of(host.profile.family).plain_lines;
+    console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
     bbs::intro_sequence(console, pacer, ad);
   }
 
   bbs::HostTerminal host;
   // With standard output closed no one can see the show: the terminal counts as gone from the
   // start, and the first update ends the program.
-  if (closed.output) bbs::lose_output(host.output);
-  host.forced_terminal_type = command_line.terminal_type;
-  host.forced_charset = command_line.charset;
-  host.idle.seconds = command_line.idle_seconds.value_or(0);
+  if (closed.output) bbs::lose_output(host.core.output);
+  host.core.forced_terminal_type = command_line.terminal_type;
+  host.core.forced_charset = command_line.charset;
+  host.core.idle.seconds = command_line.idle_seconds.value_or(0);
   const bool raw = bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
-  console.plain_lines = bbs::capabilities_of(host.profile.family).plain_lines;
+  console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
   // A keyboard left in line mode would never end a line at the prompt.
   if (!raw) {
     bbs::fatal_error_report(console, bbs::kDeviceIoError, bbs::kLocationTakeOver,

@@ -300,23 +300,22 @@ TEST(HostKeyWait, ASignalRecordedJustBeforeTheWaitEndsIt) {
   EXPECT_TRUE(take_resize_request());
 }
 
-// A key wait with no limit gives up after the idle limit, when one is set: the terminal is then
-// given back and the program ends as if it had gone. A wait with a limit of its own is no idle
-// wait.
+// A key wait with no limit gives up after the idle limit, when one is set: the program then ends
+// as if the terminal had gone (and gives it back on its way out). A wait with a limit of its own
+// is no idle wait.
 TEST(HostKeyWait, TheIdleLimitEndsAnUnlimitedWait) {
   PtyHost terminal;
   testing::FakeClock fake;
-  terminal.host.clock = fake.clock();
-  terminal.host.idle.seconds = 2;
+  terminal.host.core.clock = fake.clock();
+  terminal.host.core.idle.seconds = 2;
   Keystroke key;
   EXPECT_EQ(terminal.host.read_key(500, key), KeyRead::interrupted);
-  EXPECT_FALSE(terminal.host.idle.expired);
+  EXPECT_FALSE(terminal.host.core.idle.expired);
   const Nanoseconds began = fake.now();
   EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::interrupted);
-  EXPECT_TRUE(terminal.host.idle.expired);
+  EXPECT_TRUE(terminal.host.core.idle.expired);
   EXPECT_EQ(fake.now(), began + std::chrono::seconds(2));
   EXPECT_EQ(terminal.host.service(1, 1).kind, HostEvent::Kind::gone);
-  EXPECT_TRUE(terminal.host.given_back);
 }
 
 TEST(HostKeyWait, AHangUpEndsTheInput) {

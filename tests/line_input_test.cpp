@@ -63,7 +63,7 @@ struct PromptRun {
     for (Cell& cell : console.page().cells) cell = Cell{kPictureCharacter, kPictureAttribute};
     set_foreground(console, 15);
     locate(console, row, kPromptColumn);
-    for (const Keystroke& key : keys) redirected.host.keys.queue.push_back(key);
+    for (const Keystroke& key : keys) redirected.host.core.keys.queue.push_back(key);
   }
 
   std::string answer() { return input_line(console, kPromptText); }

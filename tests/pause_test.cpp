@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "host/event_wait.h"
+#include "host/headless_host.h"
+#include "render/screen_output.h"
 #include "support/fake_clock.h"
 #include "support/redirected_host.h"
 #include "support/signal_handlers.h"
 #include "support/vterm_screen.h"
-#include "host/event_wait.h"
-#include "host/headless_host.h"
-#include "render/screen_output.h"
 
 namespace bbs {
 namespace {
@@ -133,7 +133,7 @@ TEST(PauseOnATerminal, AResizeWhileItSleepsRedrawsTheWholePageAtOnceThenSleepsOn
   TextConsole console{redirected.host};
   console.page().at(12, 40) = Cell{'*', 0x1E};
   testing::FakeClock fake;
-  redirected.host.clock = fake.clock();
+  redirected.host.core.clock = fake.clock();
   std::string output_at_resize;
   fake.at(500 * kStepDuration / 3, [&] {
     output_at_resize = redirected.output();
@@ -170,7 +170,7 @@ TEST(PauseDeathTest, ATerminationSignalWhileItSleepsEndsTheProgramAtOnceByThatSi
     testing::RedirectedHost redirected;
     TextConsole console{redirected.host};
     testing::FakeClock fake;
-    redirected.host.clock = fake.clock();
+    redirected.host.core.clock = fake.clock();
     fake.at(moment, [] { raise(SIGTERM); });
     fake.at(moment, [] { std::_Exit(3); });
     Pacer pacer;

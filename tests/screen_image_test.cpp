@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/headless_host.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "host/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {
@@ -283,7 +283,7 @@ TEST_F(ScreenImage, TheLoadShowsThePictureAndLeavesCursorAndColoursAlone) {
   EXPECT_EQ(console.foreground, 12);
   EXPECT_EQ(console.attribute, 0x0C);
   EXPECT_FALSE(console.cursor_visible);
-  bbs::testing::EmulatedTerminal terminal(kRows, kColumns, file_host.host.profile);
+  bbs::testing::EmulatedTerminal terminal(kRows, kColumns, file_host.host.core.profile);
   terminal.feed(file_host.output());
   EXPECT_EQ(terminal.difference_from(console.page()), "");
 }

@@ -26,7 +26,7 @@ TEST(Timeline, CountsEveryStepOfItsPausesAndEndsOnTheCredits) {
   testing::ScopedWorkingDirectory in_dir(redirected.directory());
   TextConsole console{redirected.host};
   testing::FakeClock fake;
-  redirected.host.clock = fake.clock();
+  redirected.host.core.clock = fake.clock();
   Pacer pacer;
 
   play_show(console, pacer);
@@ -52,7 +52,7 @@ TEST(TimelineDeathTest, AMissingPictureEndsRightAfterTheFirstClearWithFileNotFou
   testing::ScopedWorkingDirectory in_dir(redirected.directory());
   TextConsole console{redirected.host};
   testing::FakeClock fake;
-  redirected.host.clock = fake.clock();
+  redirected.host.core.clock = fake.clock();
   Pacer pacer;
 
   EXPECT_EXIT(play_show(console, pacer), ::testing::ExitedWithCode(1), "");

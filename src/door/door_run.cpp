@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "console/error_locations.h"
@@ -16,6 +16,7 @@
 #include "door/drop_file.h"
 #include "host/call_log.h"
 #include "host/error_line.h"
+#include "host/host_core.h"
 #include "host/output_port.h"
 #include "host/signals.h"
 #include "render/terminal_families.h"
@@ -58,15 +59,13 @@ bool connection_on_standard_input(const DoorRequest& request) {
   play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
-// How a call on standard input and output ended, as its log line says it.
-std::string terminal_call_ending(const HostTerminal& host) {
-  const int signal_number = pending_termination_signal();
-  if (host.idle.expired) return "idle for " + std::to_string(host.idle.seconds) + " s";
-  if (host.keys.at_end || signal_number == SIGHUP || host.output.gone) {
-    return "caller gone (hung up)";
+// A caller on standard input and output who has gone counts as hung up: the input ended, the
+// hang-up signal came, or a write failed.
+std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
+  if (host.core.keys.at_end || pending_termination_signal() == SIGHUP || host.core.output.gone) {
+    return CallerGone::hung_up;
   }
-  if (signal_number != 0) return "ended by signal " + std::to_string(signal_number);
-  return "show ended";
+  return std::nullopt;
 }
 
 // The caller on standard input and output: a terminal (the BBS's pty) taken over as the program's
@@ -80,21 +79,15 @@ std::string terminal_call_ending(const HostTerminal& host) {
   record.node = file.node;
   record.user = file.user;
   record.ad = request.ad_logged;
-  const Nanoseconds started = host.clock.now();
-  host.after_give_back = [&host, &record, started] {
+  host.after_give_back = [&host, &record] {
     if (!record.ending.empty()) return;  // given back before, for a stop
-    record.rows = host.shown.rows;
-    record.columns = host.shown.columns;
-    record.ending = terminal_call_ending(host);
-    record.length =
-        std::chrono::duration_cast<std::chrono::milliseconds>(host.clock.now() - started);
-    log_call(record);
+    log_call_end(host.core, record, terminal_caller_gone(host));
   };
-  if (request.input_closed || request.output_closed) lose_output(host.output);
+  if (request.input_closed || request.output_closed) lose_output(host.core.output);
   const bool raw = host_take_over(host, STDIN_FILENO, STDOUT_FILENO, profile);
-  host.keys.one_key_per_byte = false;
+  host.core.keys.one_key_per_byte = false;
   host.keyboard.reads_ahead = true;
-  host.idle.seconds = key_wait_seconds;
+  host.core.idle.seconds = key_wait_seconds;
   TextConsole console{host};
   if (!raw) {
     fatal_error_report(console, kDeviceIoError, kLocationTakeOver,

@@ -6,20 +6,14 @@
 // in, so a new window size and a closed connection are seen at once.
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "host/call_log.h"
-#include "telnet/telnet_protocol.h"
-#include "host/event_wait.h"
 #include "host/host.h"
-#include "keys/key_buffer.h"
-#include "keys/key_wait.h"
-#include "host/pending_output.h"
-#include "render/screen_output.h"
+#include "host/host_core.h"
 #include "render/terminal_profile.h"
+#include "telnet/telnet_protocol.h"
 
 namespace bbs {
 
@@ -31,41 +25,21 @@ inline constexpr Nanoseconds kStalledCallerLimit{10'000'000'000};
 // The key waits' idle limit in telnet mode unless --idle says otherwise.
 inline constexpr int kDefaultIdleSeconds = 300;
 
-// Why a caller counts as gone.
-enum class CallerGone {
-  no_connection,  // the program was started with the connection closed
-  hung_up,        // the caller closed the connection
-  reset,          // the connection was reset
-  read_error,
-  write_error,
-  stalled,  // the connection took nothing of what it was sent for kStalledCallerLimit
-};
-
-// "hung up", "stalled" and the like, as the call's log line says it.
-std::string_view caller_gone_text(CallerGone why);
-
 struct TelnetHost final : Host {
-  WaitClock clock = monotonic_wait_clock();
+  TelnetHost();
+
+  // The clock, the output (the connection, escaped bytes written without blocking; gone by
+  // kStalledCallerLimit), the profile (chosen from the caller's terminal type), what is shown,
+  // the keystroke bytes the caller sent and the idle limit.
+  HostCore core;
   int input_fd = 0;
-  // The connection, escaped bytes written without blocking; gone by kStalledCallerLimit.
-  PendingOutput output;
   TelnetProtocol protocol;
-  TerminalProfile profile;  // chosen from the caller's terminal type
-  // Set before the take-over (--terminal): the profile chosen as if the caller had reported it.
-  std::optional<std::string> forced_terminal_type;
-  TerminalShown shown;  // what the caller's terminal shows once the pending bytes are out
-  std::string update;   // the bytes of the update being sent, its room kept between updates
-  KeyBuffer keys;       // the keystroke bytes the caller sent, with their arrival times
-  IdleLimit idle;       // a key wait with no limit ends after it
   // Once the caller is gone, why: nothing more is written or read.
   std::optional<CallerGone> gone;
-  bool taken_over = false;
-  bool given_back = false;
   // False for a call the BBS has negotiated already (a door's inherited socket): nothing is
   // offered or answered, only the show's bytes go out.
   bool negotiates = true;
   CallRecord record;
-  Nanoseconds started{0};
 
   Sent show(const ScreenRequest& request) override;
   Sent bell() override;

@@ -16,13 +16,14 @@ namespace {
 
 void read_size(HostTerminal& host) {
   winsize size{};
+  TerminalShown& shown = host.core.shown;
   if (host.output_is_terminal && ioctl(host.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
       size.ws_col > 0) {
-    host.shown.rows = size.ws_row;
-    host.shown.columns = size.ws_col;
+    shown.rows = size.ws_row;
+    shown.columns = size.ws_col;
   } else {
-    host.shown.rows = kRows;
-    host.shown.columns = kColumns;
+    shown.rows = kRows;
+    shown.columns = kColumns;
   }
 }
 
@@ -30,22 +31,19 @@ void read_size(HostTerminal& host) {
 // (all the time on a terminal; redirected input only when `for_key`), and the output watched
 // while bytes are pending. What it finds to read or room to write is dealt with here; the
 // caller sees whether a signal or the deadline came.
-Woken wait(HostTerminal& host, std::optional<Nanoseconds> deadline, bool for_key) {
+Woken wait_on_terminal(HostTerminal& host, std::optional<Nanoseconds> deadline, bool for_key) {
+  HostCore& core = host.core;
   const Woken woken = wait_with_output(
-      host.output, host.clock,
-      WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, host.keys, for_key),
+      core.output, core.clock,
+      WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, core.keys, for_key),
               .deadline = deadline});
-  if (woken.input) take_typed_bytes(host.keyboard, host.keys, host.clock.now());
+  if (woken.input) take_typed_bytes(host.keyboard, core.keys, core.clock.now());
   return woken;
 }
 
-Sent send_pending(HostTerminal& host) {
-  return send_pending(host.output, host.clock, [&] { return wait(host, std::nullopt, false); });
-}
-
 // A door's caller has hung up: the input has ended, or the terminal's hang-up signal came.
-bool caller_gone(const HostTerminal& host) {
-  return host.door_caller && (host.keys.at_end || pending_termination_signal() == SIGHUP);
+bool door_caller_hung_up(const HostTerminal& host) {
+  return host.door_caller && (host.core.keys.at_end || pending_termination_signal() == SIGHUP);
 }
 
 HostEvent terminate_by(int signal_number) {
@@ -54,26 +52,31 @@ HostEvent terminate_by(int signal_number) {
 
 }  // namespace
 
+HostTerminal::HostTerminal() {
+  core.wait = [this](std::optional<Nanoseconds> deadline, bool for_key) {
+    return wait_on_terminal(*this, deadline, for_key);
+  };
+  core.queue = [this](std::string_view bytes) {
+    queue_output(core.output, bytes, core.clock.now());
+  };
+}
+
 bool host_take_over(HostTerminal& host, int input_fd, int output_fd,
                     std::optional<TerminalProfile> profile) {
+  HostCore& core = host.core;
+  start_host(core, output_fd);
   host.output_fd = output_fd;
-  host.output.port = open_output_port(output_fd);
-  host.output.bytes.reserve(kUpdateRoom);
-  host.update.reserve(kUpdateRoom);
   host.output_is_terminal = isatty(output_fd) == 1;
   host.keyboard.fd = input_fd;
   host.keyboard.is_terminal = isatty(input_fd) == 1;
   host.keyboard.reads_ahead = host.keyboard.is_terminal;
-  host.keys.one_key_per_byte = !host.keyboard.is_terminal;
-  host.profile = profile.value_or(local_terminal_profile(
-      host.forced_terminal_type ? host.forced_terminal_type->c_str() : std::getenv("TERM"),
-      std::getenv("COLORTERM"), host.forced_charset));
-  host.keys.decoder = key_decoder_for(host.profile);
-  install_signal_handlers();
+  core.keys.one_key_per_byte = !host.keyboard.is_terminal;
   const bool raw = !host.keyboard.is_terminal || take_over_tty(input_fd, host.keyboard_modes);
   read_size(host);
-  host.taken_over = true;
-  queue_output(host.output, take_over_sequence(host.profile.family), host.clock.now());
+  finish_take_over(core, profile.value_or(local_terminal_profile(
+                             core.forced_terminal_type ? core.forced_terminal_type->c_str()
+                                                       : std::getenv("TERM"),
+                             std::getenv("COLORTERM"), core.forced_charset)));
   return raw;
 }
 
@@ -89,49 +92,46 @@ TerminalProfile local_terminal_profile(const char* terminal_type, const char* co
 }
 
 Sent HostTerminal::show(const ScreenRequest& request) {
-  if (output.gone) return Sent::gone;
-  update.clear();
-  render_update(shown, request, profile, update);
-  queue_output(output, update, clock.now());
-  return send_pending(*this);
+  if (core.output.gone) return Sent::gone;
+  return show_update(core, request);
 }
 
 Sent HostTerminal::bell() {
-  if (output.gone) return Sent::gone;
-  queue_output(output, "\a", clock.now());
-  return send_pending(*this);
+  if (core.output.gone) return Sent::gone;
+  return send_bytes(core, "\a");
 }
 
 Nanoseconds HostTerminal::now() const {
-  return clock.now();
+  return core.clock.now();
 }
 
 bool HostTerminal::sleep_until(Nanoseconds deadline) {
   for (;;) {
-    const Woken woken = wait(*this, deadline, false);
-    if (woken.signal || caller_gone(*this)) return false;
+    const Woken woken = wait_on_terminal(*this, deadline, false);
+    if (woken.signal || door_caller_hung_up(*this)) return false;
     if (woken.deadline) return true;
   }
 }
 
 KeyRead HostTerminal::read_key(int timeout_ms, Keystroke& key) {
-  if (caller_gone(*this)) return KeyRead::interrupted;  // service() ends the call
-  return wait_for_key(keys, idle, clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
-    return wait(*this, deadline, true).signal || caller_gone(*this);
-  });
+  if (door_caller_hung_up(*this)) return KeyRead::interrupted;  // service() ends the call
+  return wait_for_key(
+      core.keys, core.idle, core.clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
+        return wait_on_terminal(*this, deadline, true).signal || door_caller_hung_up(*this);
+      });
 }
 
 bool HostTerminal::key_waiting() {
   // What is there now, unless keys are decoded already: a wait whose deadline has come looks
   // without sleeping.
-  if (keys.queue.empty() && keyboard_input_to_watch(keyboard, keys, true) >= 0) {
-    wait(*this, clock.now(), true);
+  if (core.keys.queue.empty() && keyboard_input_to_watch(keyboard, core.keys, true) >= 0) {
+    wait_on_terminal(*this, core.clock.now(), true);
   }
-  return bbs::key_waiting(keys, clock.now());
+  return bbs::key_waiting(core.keys, core.clock.now());
 }
 
 void HostTerminal::discard_pending_keys() {
-  discard_keys(keys);
+  discard_keys(core.keys);
   discard_unread_input(keyboard);
 }
 
@@ -140,34 +140,29 @@ bool HostTerminal::interactive() const {
 }
 
 HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
-  if (caller_gone(*this)) {
-    lose_output(output);
+  if (door_caller_hung_up(*this)) {
+    lose_output(core.output);
     return HostEvent{HostEvent::Kind::gone};
   }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return terminate_by(signal_number);
   }
-  if (idle.expired) {
-    give_back(cursor_row, cursor_column);
-    return HostEvent{HostEvent::Kind::gone};
-  }
+  if (core.idle.expired) return HostEvent{HostEvent::Kind::gone};
   HostEvent event;
   if (take_resize_request()) {
     read_size(*this);
-    shown.valid = false;
+    core.shown.valid = false;
     event.kind = HostEvent::Kind::redraw;
   }
   if (take_stop_request()) {
     give_back(cursor_row, cursor_column);
     stop_until_continued();
-    given_back = false;
+    core.given_back = false;
     if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
     read_size(*this);
-    shown = TerminalShown{.rows = shown.rows, .columns = shown.columns};
-    queue_output(output,
-                 give_back_cut_short ? take_over_again_sequence(profile.family)
-                                     : take_over_sequence(profile.family),
-                 clock.now());
+    core.shown = TerminalShown{.rows = core.shown.rows, .columns = core.shown.columns};
+    core.queue(give_back_cut_short ? take_over_again_sequence(core.profile.family)
+                                   : take_over_sequence(core.profile.family));
     event.kind = HostEvent::Kind::redraw;
   }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
@@ -177,16 +172,13 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
 }
 
 void HostTerminal::give_back(int cursor_row, int cursor_column) {
-  if (!taken_over || given_back) return;
-  given_back = true;
+  if (!begin_give_back(core)) return;
   // Written after a hang-up too: the terminal may still be there, and where it is gone the
   // write fails at once.
-  if (!output.gone) {
-    queue_output(output, give_back_sequence(profile.family, cursor_row, cursor_column),
-                 clock.now());
-    give_back_cut_short = !drain_within(output, clock, kGiveBackBound) && !output.gone;
+  if (!core.output.gone) {
+    give_back_cut_short = !send_give_back(core, cursor_row, cursor_column) && !core.output.gone;
   }
-  discard_pending(output);
+  discard_pending(core.output);
   give_back_tty(keyboard.fd, keyboard_modes);
   if (after_give_back) after_give_back();
 }

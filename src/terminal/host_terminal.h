@@ -1,47 +1,31 @@
 // The host terminal: the terminal the program runs in shows the page through escape sequences on
 // standard output, and standard input is the keyboard. Every wait is the one wait
-// (terminal/event_wait.h): while it sleeps, for a pause's deadline, for a key or for room to
+// (host/event_wait.h): while it sleeps, for a pause's deadline, for a key or for room to
 // write, it takes what is typed into the keyboard's buffer, and a signal ends it at once.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "host/event_wait.h"
 #include "host/host.h"
-#include "keys/key_buffer.h"
-#include "keys/key_wait.h"
+#include "host/host_core.h"
 #include "keys/keyboard.h"
-#include "host/pending_output.h"
-#include "render/screen_output.h"
+#include "render/terminal_profile.h"
 #include "terminal/tty_modes.h"
 
 namespace bbs {
 
 struct HostTerminal final : Host {
-  WaitClock clock = monotonic_wait_clock();
+  HostTerminal();
+
+  // The clock, the output (standard output, waited for however long it takes), the profile,
+  // what is shown, the keys and the idle limit.
+  HostCore core;
   int output_fd = 1;
-  // Standard output, written without blocking, waited for however long it takes; gone once a
-  // write fails (the terminal has gone away).
-  PendingOutput output;
   bool output_is_terminal = false;
-  TerminalProfile profile;  // the terminal's family, character set and colours
-  // Set before the take-over (--terminal, --charset): the profile is chosen as if TERM were this
-  // type, with this character set.
-  std::optional<std::string> forced_terminal_type;
-  std::optional<CharacterSet> forced_charset;
-  TerminalShown shown;      // what the terminal shows once the pending bytes are out
-  std::string update;       // the bytes of the update being sent, its room kept between updates
-  Keyboard keyboard;        // standard input
-  KeyBuffer keys;           // what it has been given, decoded when the prompt asks
-  TtyModes keyboard_modes;  // the keyboard's modes as we found them
-  // A key wait with no limit ends after `idle.seconds` without a key (0: never).
-  IdleLimit idle;
-  bool taken_over = false;
-  bool given_back = false;
+  Keyboard keyboard;                 // standard input
+  TtyModes keyboard_modes;           // the keyboard's modes as we found them
   bool give_back_cut_short = false;  // the terminal did not take all of the last give-back
   int error_fd = 2;                  // standard error, where a note goes
   // A door's caller, whom the BBS put on standard input and output (a pty, pipes, a socket): the

@@ -1,0 +1,96 @@
+// The core every real host is built on (the terminal the program runs in, a caller's telnet
+// connection): what both hold, and the steps both take, once. A host adds only what is its own:
+// the terminal its modes and signals, the connection its protocol. Its own parts reach the
+// shared steps through two calls it sets at its take-over: its wait, and how its bytes are
+// queued for the viewer.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/call_log.h"
+#include "host/event_wait.h"
+#include "host/host.h"
+#include "host/pending_output.h"
+#include "keys/key_buffer.h"
+#include "keys/key_wait.h"
+#include "render/screen_output.h"
+#include "render/terminal_profile.h"
+
+namespace bbs {
+
+// Why a caller counts as gone.
+enum class CallerGone {
+  no_connection,  // the program was started with the connection closed
+  hung_up,        // the caller closed the connection
+  reset,          // the connection was reset
+  read_error,
+  write_error,
+  stalled,  // the connection took nothing of what it was sent for its stall limit
+};
+
+// "hung up", "stalled" and the like, as the call's log line says it.
+std::string_view caller_gone_text(CallerGone why);
+
+struct HostCore {
+  WaitClock clock = monotonic_wait_clock();
+  // The viewer's output, written without blocking; gone once a write fails (or, where the host
+  // sets a stall limit, once it has taken nothing for that long).
+  PendingOutput output;
+  TerminalProfile profile;  // the viewer's terminal: family, character set and colours
+  // Set before the take-over (--terminal, --charset): the profile is chosen as if the terminal
+  // reported this type, with this character set.
+  std::optional<std::string> forced_terminal_type;
+  std::optional<CharacterSet> forced_charset;
+  TerminalShown shown;     // what the viewer's terminal shows once the pending bytes are out
+  std::string update;      // the bytes of the update being sent, its room kept between updates
+  KeyBuffer keys;          // what the viewer has typed, decoded when the prompt asks
+  IdleLimit idle;          // a key wait with no limit ends after it
+  Nanoseconds started{0};  // when the take-over began
+  bool taken_over = false;
+  bool given_back = false;
+
+  // The host's own wait, until `deadline` (none: no limit): what it watches of its input (a key
+  // wait, `for_key`, may watch more) taken in, the pending output written as room comes.
+  std::function<Woken(std::optional<Nanoseconds> deadline, bool for_key)> wait;
+  // Puts bytes for the viewer behind those pending, in the form the host's link carries them.
+  std::function<void(std::string_view bytes)> queue;
+};
+
+// What every take-over does first: the output's port opened on `output_fd`, room reserved for
+// the updates, the signal handlers installed, the start noted.
+void start_host(HostCore& core, int output_fd);
+
+// What every take-over does last: `profile` chosen, the keys decoded as its terminal sends them,
+// the bytes that take its family over queued.
+void finish_take_over(HostCore& core, const TerminalProfile& profile);
+
+// The one send path: every byte for the viewer goes out here, as far as the output takes it at
+// once, then as the host's wait finds room. `interrupted` when a signal comes first.
+Sent send_queued(HostCore& core);
+
+// The bytes that bring the viewer's terminal from what it shows to `request`, queued and sent.
+Sent show_update(HostCore& core, const ScreenRequest& request);
+
+// `bytes` (the bell) queued behind every update and sent.
+Sent send_bytes(HostCore& core, std::string_view bytes);
+
+// Whether the give-back is still to be done, and if so, marks it done: it is done once, and only
+// after a take-over.
+bool begin_give_back(HostCore& core);
+
+// The give-back's bytes for the cursor at the given place queued and written within
+// kGiveBackBound. True if the viewer took all of them.
+bool send_give_back(HostCore& core, int cursor_row, int cursor_column);
+
+// How a call ended, as its log line says it: idle at a key wait, the caller gone (and why, when
+// `gone` says so), ended by a signal, or the show's end.
+std::string call_ending(const HostCore& core, std::optional<CallerGone> gone);
+
+// Leaves the call's line in the system log: `record` with the size shown, how it ended and how
+// long it lasted.
+void log_call_end(const HostCore& core, CallRecord& record, std::optional<CallerGone> gone);
+
+}  // namespace bbs
