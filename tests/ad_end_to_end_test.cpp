@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "page/video_buffer.h"
+#include "support/door_launcher.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
+#include "support/ssh_server.h"
 #include "support/telnet_caller.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
@@ -143,6 +145,34 @@ TEST(AdEndToEnd, AnAdOfItsOwnPlaysInATerminal) {
   const testing::ExitResult result = session.wait_for_exit();
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 0);
+}
+
+TEST(AdEndToEnd, AnAdOfItsOwnPlaysAsADoorAndUnderTheSshCommand) {
+  {
+    SCOPED_TRACE("door");
+    const BoardAd ad;
+    testing::DoorOptions options;
+    options.working_directory = ad.dir.path();
+    options.arguments = {"--ad", ad.path};
+    testing::DoorSession door(options);
+    expect_the_board_ad(door);
+    door.type("\r");  // the credits are held until a key
+    const testing::ExitResult result = door.wait_for_exit();
+    EXPECT_EQ(result.status, 0) << door.error_output();
+  }
+  if (const std::string why = testing::ssh_unavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  SCOPED_TRACE("ssh");
+  const BoardAd ad;
+  std::vector<std::string> arguments = testing::snippet_forced_arguments();
+  arguments.insert(arguments.end(), {"--ad", ad.path});
+  testing::SshServer server(ad.dir.path(), arguments);
+  testing::PtyOptions options = testing::in_directory(ad.dir.path());
+  options.command = server.caller_command(true);
+  testing::PtySession session(options);
+  expect_the_board_ad(session);
+  EXPECT_EQ(session.wait_for_exit().status, 0) << server.log();
 }
 
 // A folder: a broken ad is skipped, with its error on standard error, for one that plays; a
