@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "page/video_buffer.h"
+#include "support/command_run.h"
 #include "support/door_launcher.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
@@ -214,6 +215,49 @@ TEST(AdEndToEnd, AFolderSkipsTheAdThatCannotPlayAndRefusesWhenNoneCan) {
     if (skipped != std::string::npos) {
       EXPECT_NE(shown.find("(skipped)", skipped), std::string::npos);
     }
+  }
+}
+
+// --check reads without playing: one finding a line, each naming where, and the status that
+// says whether it plays as drawn, with warnings, or not at all.
+TEST(AdEndToEnd, CheckSaysWhatAFilePlaysAs) {
+  const BoardAd ad;
+  const std::string folder = ad.dir.path().string();
+  ad.dir.write("blank.bin", screen_image(VideoBuffer{}));
+  ad.dir.write("on-blank.toml", "picture = \"blank.bin\"\n");
+  ad.dir.write("broken.toml", "picture = \"board.bin\"\n[pauses]\nopening_ms = 90000\n");
+  struct Case {
+    std::string file;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"on-blank.toml",
+       0,
+       {"on-blank.toml: the ad 'on-blank', its picture of 0 drawn cells, 2 credit lines: plays as "
+        "drawn"}},
+      {"my-board.toml",
+       1,
+       {"my-board.toml: the marquee's window (row 3, columns 5-24) lies over 20 drawn cells of "
+        "the picture, hidden while it is up",
+        "my-board.toml: the prompt (row 22, columns 10-19) lies over 10 drawn cells of the "
+        "picture, hidden while it is up",
+        "my-board.toml: the ad 'my-board', its picture of 1999 drawn cells, 2 credit lines"}},
+      {"broken.toml",
+       2,
+       {"broken.toml:3: key 'pauses.opening_ms': 90000 is outside 0 to 60000 ms"}},
+      {"board.bin", 0, {"board.bin: screen image, 1999 drawn cells: plays as drawn"}},
+      {"nothing.toml", 2, {"nothing.toml: No such file or directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const testing::CommandResult run =
+        testing::run_command({BBS_AD_BINARY, "--check", folder + "/" + c.file});
+    EXPECT_EQ(run.status, c.status);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += folder + "/" + line + "\n";
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, "");
   }
 }
 
