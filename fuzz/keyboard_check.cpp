@@ -10,9 +10,9 @@
 #include "console/answer_judging.h"
 #include "console/line_input.h"
 #include "console/text_console.h"
-#include "show/intro_sequence.h"
 #include "host/headless_host.h"
 #include "keys/key_decoder.h"
+#include "show/intro_sequence.h"
 
 namespace bbs::fuzz {
 namespace {

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "console/screen_image.h"
-#include "support/terminal_bytes.h"
 #include "render/screen_output.h"
+#include "support/terminal_bytes.h"
 
 namespace bbs::fuzz {
 namespace {

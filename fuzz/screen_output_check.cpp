@@ -4,10 +4,10 @@
 #include <array>
 #include <memory>
 
-#include "support/terminal_bytes.h"
-#include "support/vterm_screen.h"
 #include "render/screen_output.h"
 #include "render/terminal_families.h"
+#include "support/terminal_bytes.h"
+#include "support/vterm_screen.h"
 
 namespace bbs::fuzz {
 namespace {

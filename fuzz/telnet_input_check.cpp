@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "telnet/telnet_protocol.h"
 #include "keys/key_decoder.h"
+#include "telnet/telnet_protocol.h"
 
 namespace bbs::fuzz {
 namespace {

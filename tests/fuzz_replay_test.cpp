@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "ad_file_check.h"
+#include "ans_art_check.h"
 #include "drop_file_check.h"
 #include "keyboard_check.h"
+#include "sauce_check.h"
 #include "screen_image_check.h"
 #include "screen_output_check.h"
 #include "telnet_input_check.h"
+#include "xbin_art_check.h"
 
 namespace bbs {
 namespace {
@@ -30,9 +33,15 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"keyboard", fuzz::keyboard_failure},           {"screen_image", fuzz::screen_image_failure},
-    {"screen_output", fuzz::screen_output_failure}, {"telnet_input", fuzz::telnet_input_failure},
-    {"drop_file", fuzz::drop_file_failure},         {"ad_file", fuzz::ad_file_failure},
+    {"keyboard", fuzz::keyboard_failure},
+    {"screen_image", fuzz::screen_image_failure},
+    {"screen_output", fuzz::screen_output_failure},
+    {"telnet_input", fuzz::telnet_input_failure},
+    {"drop_file", fuzz::drop_file_failure},
+    {"ans_art", fuzz::ans_art_failure},
+    {"xbin_art", fuzz::xbin_art_failure},
+    {"sauce", fuzz::sauce_failure},
+    {"ad_file", fuzz::ad_file_failure},
 };
 
 struct KeptInput {

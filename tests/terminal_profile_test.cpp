@@ -11,6 +11,11 @@ namespace {
 constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
                                .characters = CharacterSet::cp437,
                                .colours = ColourMode::ansi16};
+// SyncTERM, a BBS terminal with its bright-background mode.
+constexpr TerminalProfile kSyncterm{.family = TerminalFamily::ansi_bbs,
+                                    .characters = CharacterSet::cp437,
+                                    .colours = ColourMode::ansi16,
+                                    .bright_background_mode = true};
 constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16};
 constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256};
 constexpr TerminalProfile kLinux{.bright_as_bold = true};
@@ -28,8 +33,8 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
       {"pcansi", kBbs},
       {"pc3", kBbs},
       {"cp437", kBbs},
-      {"syncterm", kBbs},
-      {"SyncTERM", kBbs},
+      {"syncterm", kSyncterm},
+      {"SyncTERM", kSyncterm},
       {"cterm", kBbs},
       {"netrunner", kBbs},
       {"mtelnet", kBbs},
@@ -87,7 +92,7 @@ TEST(TerminalProfile, ALocalTerminalOfUnknownTypeIsAnXtermKin) {
     TerminalProfile profile;
   } cases[] = {
       {"", kXterm16},        {"unknown", kXterm16},
-      {"myxterm", kXterm16}, {"syncterm", kBbs},
+      {"myxterm", kXterm16}, {"syncterm", kSyncterm},
       {"ansi-bbs", kBbs},    {"pc3", kBbs},
       {"vt100", kDec},       {"dec-vt320", kDec},
       {"linux", kLinux},     {"xterm-256color", kXterm256},
@@ -106,7 +111,9 @@ TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
     TerminalProfile profile;
   } cases[] = {
       {"syncterm", CharacterSet::utf8,
-       TerminalProfile{.family = TerminalFamily::ansi_bbs, .characters = CharacterSet::utf8}},
+       TerminalProfile{.family = TerminalFamily::ansi_bbs,
+                       .characters = CharacterSet::utf8,
+                       .bright_background_mode = true}},
       {"", CharacterSet::cp437, kBbs},
       {"xterm-256color", CharacterSet::cp437,
        TerminalProfile{.characters = CharacterSet::cp437, .colours = ColourMode::palette256}},

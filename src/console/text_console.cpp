@@ -41,7 +41,9 @@ ScreenRequest request_of(const TextConsole& console) {
                        .cursor_column = console.cursor_column,
                        .cursor_visible = console.cursor_visible,
                        .cursor_shape = console.cursor_shape,
-                       .changes = &console.changes};
+                       .changes = &console.changes,
+                       .bright_backgrounds = console.bright_backgrounds,
+                       .palette = console.palette ? &*console.palette : nullptr};
 }
 
 // Waits until the host has taken all it was sent, looking after it each time it needs that

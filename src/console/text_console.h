@@ -2,13 +2,15 @@
 // function-key label line, with the operations that change them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "host/host.h"
 #include "page/page_changes.h"
 #include "page/screen_request.h"
 #include "page/video_buffer.h"
-#include "host/host.h"
 
 namespace bbs {
 
@@ -26,7 +28,9 @@ struct TextConsole {
   CursorShape cursor_shape = CursorShape::underline;
   bool label_line = false;   // row 25 holds the function-key label line
   bool plain_lines = false;  // the host prints plain lines of text: the show is played as lines
-  Host& host;                // shows the page and gives the keys
+  bool bright_backgrounds = false;  // the page's attribute bit 7 is a bright background (iCE)
+  std::optional<std::array<Rgb, 16>> palette;  // the picture's own colours, for true colour
+  Host& host;                                  // shows the page and gives the keys
 
   // The page to change by hand: all of it counts as changed at the next update. The console's
   // own operations write `memory.page` and mark only the cells they change (`set_cell`).

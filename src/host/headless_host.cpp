@@ -46,7 +46,8 @@ HostEvent HeadlessHost::service(int, int) {
 void HeadlessHost::give_back(int cursor_row, int cursor_column) {
   if (given_back) return;
   given_back = true;
-  output += give_back_sequence(profile.family, cursor_row, cursor_column);
+  output +=
+      give_back_sequence(profile.family, cursor_row, cursor_column, shown.bright_background_mode);
 }
 
 void HeadlessHost::note(std::string_view line) {

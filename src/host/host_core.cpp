@@ -62,7 +62,8 @@ bool begin_give_back(HostCore& core) {
 }
 
 bool send_give_back(HostCore& core, int cursor_row, int cursor_column) {
-  core.queue(give_back_sequence(core.profile.family, cursor_row, cursor_column));
+  core.queue(give_back_sequence(core.profile.family, cursor_row, cursor_column,
+                                core.shown.bright_background_mode));
   return drain_within(core.output, core.clock, kGiveBackBound);
 }
 

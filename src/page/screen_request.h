@@ -2,7 +2,10 @@
 // shape, and which cells have changed.
 #pragma once
 
+#include <array>
+
 #include "page/page_changes.h"
+#include "page/rgb.h"
 #include "page/video_buffer.h"
 
 namespace bbs {
@@ -18,6 +21,11 @@ struct ScreenRequest {
   // The cells changed since the host was last shown the page: the others are as it was then.
   // None: any cell may have changed.
   const PageChanges* changes = nullptr;
+  // Attribute bit 7 is a bright background, not blink (iCE colours), where the terminal can show
+  // one; elsewhere it blinks.
+  bool bright_backgrounds = false;
+  // The page's own 16 colours, for a terminal that takes true colour; none: the text-mode ones.
+  const std::array<Rgb, 16>* palette = nullptr;
 };
 
 }  // namespace bbs

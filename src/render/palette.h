@@ -5,12 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace bbs {
+#include "page/rgb.h"
 
-struct Rgb {
-  std::uint8_t red, green, blue;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+namespace bbs {
 
 // The standard text-mode palette, by colour number 0-15.
 inline constexpr std::array<Rgb, 16> kTextModePalette = {{

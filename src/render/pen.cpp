@@ -1,7 +1,9 @@
 // Sequences this file sends (CSI = ESC [):
 //   CSI Ps;...;Ps m   SGR: 0 reset; 5 / 25 blink on / off;
-//                     ansi16: 30-37 / 90-97 foreground, 40-47 background;
-//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b;
+//                     ansi16: 30-37 / 90-97 foreground, 40-47 background (100-107 for
+//                     the bright backgrounds of a page that has them);
+//                     palette256: 38;5;n / 48;5;n; truecolor: 38;2;r;g;b / 48;2;r;g;b
+//                     (the page's own palette's colours where it has one);
 //                     7 / 27 reverse video on / off (a DEC terminal's blocks);
 //                     bright as bold (a family without colour modes, or a profile that asks
 //                     for it): 1 bold (bright foreground), 5 blink and 7 reverse on, 30-37
@@ -94,8 +96,21 @@ char* put_parameter(char* to, int parameter) {
   return to;
 }
 
-// Writes the parameters that set colour `colour` (0-15) as foreground or background.
-char* put_colour(char* to, int colour, bool foreground, ColourMode mode) {
+// Writes the parameters that set colour `colour` (0-15) as foreground or background: from the
+// page's own palette where there is one (true colour only), else from the table.
+char* put_colour(char* to, int colour, bool foreground, ColourMode mode,
+                 const std::array<Rgb, 16>* palette) {
+  if (palette != nullptr) {
+    const Rgb& c = (*palette)[static_cast<std::size_t>(colour & 15)];
+    std::memcpy(to, foreground ? "38;2;" : "48;2;", 5);
+    to = write_decimal(to + 5, c.red);
+    *to++ = ';';
+    to = write_decimal(to, c.green);
+    *to++ = ';';
+    to = write_decimal(to, c.blue);
+    *to++ = ';';
+    return to;
+  }
   const ColourParameters& parameters =
       kColourParameters[static_cast<std::size_t>(mode)][foreground ? 1 : 0]
                        [static_cast<std::size_t>(colour & 15)];
@@ -113,21 +128,29 @@ constexpr Pen kResetPen{.known = true, .reset = true};
 // reverse off and the terminal's default colours, so both colours are sent.
 [[gnu::always_inline]] inline char* put_parts_that_differ(char* to, const Pen& from,
                                                           std::uint8_t attribute, bool reverse,
-                                                          ColourMode mode, bool& turns_off) {
+                                                          PenColours colours, bool& turns_off) {
+  const ColourMode mode = colours.mode;
+  // With bright backgrounds bit 7 is the background's fourth bit and nothing blinks.
+  const auto blinking = [&colours](std::uint8_t a) {
+    return !colours.bright_backgrounds && blinks(a);
+  };
+  const auto background = [&colours](std::uint8_t a) {
+    return colours.bright_backgrounds ? a >> 4 : background_of(a);
+  };
   turns_off = false;
-  if (from.reset ? blinks(attribute) : blinks(attribute) != blinks(from.attribute)) {
-    to = put_parameter(to, blinks(attribute) ? 5 : 25);
-    turns_off = !blinks(attribute);
+  if (from.reset ? blinking(attribute) : blinking(attribute) != blinking(from.attribute)) {
+    to = put_parameter(to, blinking(attribute) ? 5 : 25);
+    turns_off = !blinking(attribute);
   }
   if (from.reset ? reverse : reverse != from.reverse) {
     to = put_parameter(to, reverse ? 7 : 27);
     turns_off = turns_off || !reverse;
   }
   if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
-    to = put_colour(to, foreground_of(attribute), true, mode);
+    to = put_colour(to, foreground_of(attribute), true, mode, colours.palette);
   }
-  if (from.reset || background_of(attribute) != background_of(from.attribute)) {
-    to = put_colour(to, background_of(attribute), false, mode);
+  if (from.reset || background(attribute) != background(from.attribute)) {
+    to = put_colour(to, background(attribute), false, mode, colours.palette);
   }
   return to;
 }
@@ -163,7 +186,7 @@ char* put_from_reset(char* to, std::uint8_t attribute, bool reverse, PenColours 
   to = put_parameter(to, 0);
   if (colours.bright_as_bold) return put_changed_parts_bold(to, kResetPen, attribute, reverse);
   bool turns_off = false;
-  return put_parts_that_differ(to, kResetPen, attribute, reverse, colours.mode, turns_off);
+  return put_parts_that_differ(to, kResetPen, attribute, reverse, colours, turns_off);
 }
 
 }  // namespace
@@ -173,8 +196,14 @@ bool sends_bright_as_bold(const TerminalProfile& profile) {
          (profile.bright_as_bold && profile.colours == ColourMode::ansi16);
 }
 
-PenColours pen_colours(const TerminalProfile& profile) {
-  return PenColours{.mode = profile.colours, .bright_as_bold = sends_bright_as_bold(profile)};
+PenColours pen_colours(const TerminalProfile& profile, bool bright_backgrounds,
+                       const std::array<Rgb, 16>* palette) {
+  const bool bold = sends_bright_as_bold(profile);
+  return PenColours{
+      .mode = profile.colours,
+      .bright_as_bold = bold,
+      .bright_backgrounds = bright_backgrounds && !bold,
+      .palette = !bold && profile.colours == ColourMode::truecolor ? palette : nullptr};
 }
 
 char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColours colours,
@@ -187,7 +216,7 @@ char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColou
   char* end = nullptr;
   if (from.known && !colours.bright_as_bold) {
     bool turns_off = false;
-    end = put_parts_that_differ(to, from, attribute, reverse, colours.mode, turns_off);
+    end = put_parts_that_differ(to, from, attribute, reverse, colours, turns_off);
     char from_reset[kPenChangeRoom];
     if (turns_off &&
         end - to > put_from_reset(from_reset, attribute, reverse, colours) - from_reset) {

@@ -2,10 +2,12 @@
 // sequence that changes it to a page attribute.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "page/rgb.h"
 #include "render/terminal_profile.h"
 
 namespace bbs {
@@ -38,11 +40,17 @@ void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute
 
 // How a terminal's pen is given colours, worked out from its profile once for many changes: in
 // the profile's colour mode, or with a bright foreground as bold (`sends_bright_as_bold`).
+// With `bright_backgrounds` (never with bright as bold), attribute bit 7 is a bright background,
+// sent as one of the 16 backgrounds in the colour mode, and nothing blinks. With a `palette`
+// (true colour only) the 16 colours are its own.
 struct PenColours {
   ColourMode mode = ColourMode::ansi16;
   bool bright_as_bold = false;
+  bool bright_backgrounds = false;
+  const std::array<Rgb, 16>* palette = nullptr;
 };
-PenColours pen_colours(const TerminalProfile& profile);
+PenColours pen_colours(const TerminalProfile& profile, bool bright_backgrounds = false,
+                       const std::array<Rgb, 16>* palette = nullptr);
 
 // The room a pen change is written in: the longest, a reset with blink, reverse video and two
 // true colours, takes 42 bytes, and the colours' parameters are copied 16 bytes at a time.

@@ -4,6 +4,8 @@
 //   CSI ? 25 l / h         hide / show the cursor
 //   CSI 4 SP q, 2 SP q     underline / block cursor, where the family has cursor shapes
 //   ESC ( 0, ESC ( B       G0 as DEC Special Graphics, and back to ASCII before an update ends
+//   CSI ? 33 h / l         SyncTERM's bright-background mode on / off, for a page with bright
+//                          backgrounds on a terminal whose profile has it (off at the give-back)
 // and the take-over and give-back bytes of its family's row (terminal_families.cpp).
 // Page bytes go out only as UTF-8 glyphs, as code page 437 bytes with the control bytes
 // replaced, or as 7-bit DEC characters (glyphs.h), so none of them can act as a control
@@ -89,6 +91,12 @@ char* put_cell_bytes(char* to, Pen& pen, bool& line_drawing, const GlyphCode& gl
   return put_glyph(put_pen_and_set(to, pen, line_drawing, glyph, attribute, colours), glyph);
 }
 
+// How the pen gives the page its colours on this terminal: its profile's way, with the bright
+// backgrounds and the palette the page is drawn with.
+PenColours colours_of(const TerminalShown& shown, const TerminalProfile& profile) {
+  return pen_colours(profile, shown.bright_backgrounds, shown.palette ? &*shown.palette : nullptr);
+}
+
 // The page's row that a row of the terminal shows.
 int page_row(const TerminalShown& shown, int row) {
   return row + shown.rows_above;
@@ -107,15 +115,16 @@ void write_cell(TerminalShown& shown, int row, int column, const Cell& cell,
                 const TerminalProfile& profile, OutputRoom& room) {
   room.written(put_cell_bytes(room.make_room(room.end(), kCellRoom), shown.pen, shown.line_drawing,
                               glyph_codes(profile.characters)[cell.character], cell.attribute,
-                              pen_colours(profile)));
+                              colours_of(shown, profile)));
   shown.page.at(page_row(shown, row), column) = cell;
   shown.cursor = cursor_after_glyph(shown.cursor, shown.columns);
 }
 
-std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalProfile& profile) {
+std::size_t pen_change_size(const Pen& from, const Cell& cell, const TerminalProfile& profile,
+                            PenColours colours) {
   char change[kPenChangeRoom];
   return static_cast<std::size_t>(
-      put_pen_change(change, from, cell.attribute, pen_colours(profile),
+      put_pen_change(change, from, cell.attribute, colours,
                      glyph_codes(profile.characters)[cell.character].reverse()) -
       change);
 }
@@ -128,7 +137,7 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
   const Cell& target = page.at(row, column);
   const std::size_t by_move =
       cursor_move_bytes(shown.cursor, shown.cursor.row, column, profile.family).size +
-      pen_change_size(shown.pen, target, profile);
+      pen_change_size(shown.pen, target, profile, colours_of(shown, profile));
   // The target's character set is shifted to after either way, unless the gap leaves it so.
   const bool target_line_drawing = glyph_sent(target.character, profile.characters).line_drawing;
   const auto shift = [target_line_drawing](bool from) {
@@ -142,7 +151,8 @@ bool cheaper_to_rewrite_gap(const TerminalShown& shown, const VideoBuffer& page,
     append_cell_bytes(rewrite, pen, line_drawing, page.at(row, c), profile);
     if (rewrite.size() > by_move_in_all) return false;
   }
-  return rewrite.size() + pen_change_size(pen, target, profile) + shift(line_drawing) <=
+  return rewrite.size() + pen_change_size(pen, target, profile, colours_of(shown, profile)) +
+             shift(line_drawing) <=
          by_move_in_all;
 }
 
@@ -203,7 +213,7 @@ struct GlyphsPut {
 int write_run(TerminalShown& shown, const Cell* cells, Cell* shown_cells, int row, int column,
               int last, bool full, const TerminalProfile& profile, OutputRoom& room) {
   const std::array<GlyphCode, 256>& glyphs = glyph_codes(profile.characters);
-  const PenColours colours = pen_colours(profile);
+  const PenColours colours = colours_of(shown, profile);
   // Held apart from `shown`, whose page the loop writes to, so they stay in registers.
   Pen pen = shown.pen;
   bool line_drawing = shown.line_drawing;
@@ -325,6 +335,24 @@ void render_update(TerminalShown& shown, const ScreenRequest& request,
   const int above = page_rows_above(shown.rows, shown.columns, page);
   if (above != shown.rows_above) shown.valid = false;
   shown.rows_above = above;
+  // Bright backgrounds drawn as such change every cell that blinks: all is redrawn.
+  const bool bright_backgrounds =
+      request.bright_backgrounds && capabilities_of(profile.family).colour_modes;
+  if (bright_backgrounds != shown.bright_backgrounds) shown.valid = false;
+  shown.bright_backgrounds = bright_backgrounds;
+  // So does a palette of the page's own, which only true colour can show.
+  std::optional<std::array<Rgb, 16>> palette;
+  if (request.palette != nullptr &&
+      pen_colours(profile, false, request.palette).palette != nullptr) {
+    palette = *request.palette;
+  }
+  if (palette != shown.palette) shown.valid = false;
+  shown.palette = palette;
+  if (const bool mode = request.bright_backgrounds && profile.bright_background_mode;
+      mode != shown.bright_background_mode) {
+    room.append(mode ? "\x1b[?33h" : "\x1b[?33l");
+    shown.bright_background_mode = mode;
+  }
   const bool full = !shown.valid;
   if (full) {
     // The reset comes first so that the erase leaves the terminal's own background everywhere,
@@ -411,7 +439,8 @@ std::string_view take_over_again_sequence(TerminalFamily family) {
   return capabilities_of(family).take_over_again;
 }
 
-std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column) {
+std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column,
+                               bool bright_background_mode) {
   const FamilyCapabilities& capabilities = capabilities_of(family);
   // Plain lines end with the line printed last.
   if (capabilities.plain_lines) return "\r\n";
@@ -419,6 +448,7 @@ std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor
   append_cursor_move(out, CursorPlace{}, std::clamp(cursor_row, 1, kRows),
                      std::clamp(cursor_column, 1, kColumns), family);
   out += capabilities.give_back_modes;
+  if (bright_background_mode) out += "\x1b[?33l";
   return out;
 }
 

@@ -3,7 +3,9 @@
 // date, sending only what changed since the last update.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,12 @@ struct TerminalShown {
   bool line_drawing = false;  // G0 holds DEC Special Graphics (only ever within an update)
   int rows_above = 0;         // the page's rows left out above the terminal (page_rows_above)
   PlainLinesShown plain{};    // what a terminal of plain lines has printed
+  // The page is drawn with attribute bit 7 as a bright background (SGR 100-107 or their 256 and
+  // true-colour forms), not blink; and SyncTERM's bright-background mode is set.
+  bool bright_backgrounds = false;
+  bool bright_background_mode = false;
+  // The page's own colours it is drawn in (true colour only).
+  std::optional<std::array<Rgb, 16>> palette{};
 };
 
 // Appends the bytes that write `cell` at the cursor, from a pen and a G0 set that it brings up
@@ -72,6 +80,7 @@ std::string_view take_over_again_sequence(TerminalFamily family);
 // where the family has shapes), the cursor at the given position (clamped to the page) and
 // shown, and the modes of the take-over as they were (xterm's metaSendsEscape restored to the
 // value saved, a BBS terminal's autowrap on).
-std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column);
+std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column,
+                               bool bright_background_mode = false);
 
 }  // namespace bbs

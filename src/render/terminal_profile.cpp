@@ -58,6 +58,7 @@ TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
       profile.bright_as_bold = type.starts_with("linux");
     }
   }
+  profile.bright_background_mode = type == "syncterm";
   if (forced) profile.characters = *forced;
   return profile;
 }

@@ -42,6 +42,9 @@ struct TerminalProfile {
   // With the 16 colours: a bright foreground as bold (SGR 1 with 30-37) rather than 90-97, for a
   // terminal that may lack 90-97 (the Linux console and its emulations).
   bool bright_as_bold = false;
+  // SyncTERM's bright-background mode (CSI ? 33 h): while it is set the terminal shows the blink
+  // attribute as a bright background, so a page with bright backgrounds is shown exactly.
+  bool bright_background_mode = false;
   friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 
@@ -52,7 +55,8 @@ enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
 // The profile for a terminal type (empty: none reported), compared without regard to case:
 // - the DEC family for vt100, vt102, vt220, vt320, vt420, vt510 and those starting dec-vt, with
 //   their 7-bit character set;
-// - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3 and cp437;
+// - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3 and cp437,
+//   syncterm with its bright-background mode;
 // - plain lines for dumb;
 // - the xterm family in UTF-8 for types starting xterm, screen, tmux, rxvt, linux, putty,
 //   alacritty, kitty, foot, wezterm, konsole, gnome or vte, with the 256-colour palette where the

@@ -1,5 +1,7 @@
 #include "support/terminal_bytes.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <sstream>
 
@@ -85,11 +87,13 @@ bool renderer_sends(const Csi& csi) {
 struct FamilySequences {
   std::string_view sgr_single;  // the SGR parameters allowed besides 30-37 and 40-47
   std::string_view moves;       // the final bytes of the moves allowed
-  std::string_view modes[2];    // the private modes allowed (set and reset)
+  std::string_view modes[3];    // the private modes allowed (set and reset)
   bool character_set_shifts;    // ESC ( 0 and ESC ( B
 };
 
 constexpr FamilySequences kBbsSequences{"0 1 5", "HABCD", {"?25", "?7"}, false};
+// SyncTERM also knows its bright-background mode.
+constexpr FamilySequences kSynctermSequences{"0 1 5", "HABCD", {"?25", "?7", "?33"}, false};
 constexpr FamilySequences kDecSequences{"0 1 4 5 7", "HABCD", {"?25", "?7"}, true};
 
 bool sgr_parameters_in(std::string_view parameters, const FamilySequences& known) {
@@ -120,7 +124,8 @@ bool family_knows(const Csi& csi, const FamilySequences& known) {
   }
   if (csi.final_byte == 'J') return p == "2";
   if (csi.final_byte == 'h' || csi.final_byte == 'l') {
-    return p == known.modes[0] || p == known.modes[1];
+    return std::find(std::begin(known.modes), std::end(known.modes), p) != std::end(known.modes) &&
+           !p.empty();
   }
   return false;
 }
@@ -194,7 +199,9 @@ std::string stray_control_byte(std::string_view out) {
 
 std::string stray_byte_for(std::string_view out, const TerminalProfile& profile) {
   const FamilySequences* known = nullptr;
-  if (profile.family == TerminalFamily::ansi_bbs) known = &kBbsSequences;
+  if (profile.family == TerminalFamily::ansi_bbs) {
+    known = profile.bright_background_mode ? &kSynctermSequences : &kBbsSequences;
+  }
   if (profile.family == TerminalFamily::dec) known = &kDecSequences;
   return stray_byte(out, known, profile.characters == CharacterSet::cp437,
                     profile.characters == CharacterSet::dec_graphics);

@@ -20,7 +20,8 @@ std::string stray_control_byte(std::string_view output);
 // code page 437 single bytes 0x20-0x7E and 0x80-0xFE (never 0xFF, nor a control byte), or in the
 // DEC set 7-bit bytes alone. A BBS terminal may be sent only SGR with the parameters 0, 1, 5,
 // 30-37 and 40-47, CUP, CUU, CUD, CUF, CUB, the erase of the whole screen, and the private modes
-// 25 (cursor shown) and 7 (autowrap): no other mode, no cursor shape, no CHA or VPA. A DEC
+// 25 (cursor shown) and 7 (autowrap), and 33 (bright backgrounds) where its profile has that
+// mode: no other mode, no cursor shape, no CHA or VPA. A DEC
 // terminal the same, with SGR 4 and 7 besides, and the shifts ESC ( 0 and ESC ( B.
 std::string stray_byte_for(std::string_view output, const TerminalProfile& profile);
 

@@ -111,12 +111,35 @@ int EmulatedTerminal::on_bell(void* user) {
   return 1;
 }
 
+namespace {
+
+// A BBS terminal shows the glyph of a control byte that is not a control code it acts on.
+bool shows_control_glyph(std::uint8_t byte) {
+  switch (byte) {
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x1A:
+    case 0x1B:
+      return false;
+    default:
+      return byte < 0x20;
+  }
+}
+
+}  // namespace
+
 void EmulatedTerminal::feed(std::string_view bytes) {
   std::string converted;
   if (characters_ == CharacterSet::cp437) {
     for (const char byte : bytes) {
       const auto b = static_cast<std::uint8_t>(byte);
-      if (b < 0x80) {
+      if (bbs_ && shows_control_glyph(b)) {
+        converted += encode_utf8(glyph_code_point(b));
+      } else if (b < 0x80) {
         converted += byte;
       } else {
         converted += encode_utf8(b == 0xFF ? U'\u00A0' : glyph_code_point(b));
@@ -178,6 +201,8 @@ void EmulatedTerminal::feed_with_margin_rules(std::string_view bytes) {
       past_margin_ = false;
       if (sequence == "\x1b[?7l") autowrap_ = false;
       if (sequence == "\x1b[?7h") autowrap_ = true;
+      if (bbs_ && sequence == "\x1b[?33h") bright_background_mode_ = true;
+      if (bbs_ && sequence == "\x1b[?33l") bright_background_mode_ = false;
       if (bbs_ && sequence == "\x1b[2J") write("\x1b[H");
       i = end + 1;
     } else if (byte < 0x20 || byte == 0x7F) {
@@ -212,7 +237,33 @@ ShownCell EmulatedTerminal::cell(int row, int column) const {
   cell.background = text_mode_colour(raw.bg, false, mode_);
   cell.blink = raw.attrs.blink != 0;
   cell.reverse = raw.attrs.reverse != 0;
+  if (bright_background_mode_ && cell.blink && cell.background >= 0 && cell.background < 8) {
+    cell.blink = false;
+    cell.background += 8;
+  }
   return cell;
+}
+
+namespace {
+
+std::optional<std::uint32_t> rgb_of(const VTermColor& colour) {
+  if (!VTERM_COLOR_IS_RGB(&colour)) return std::nullopt;
+  return (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
+         colour.rgb.blue;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> EmulatedTerminal::foreground_rgb(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  return rgb_of(raw.fg);
+}
+
+std::optional<std::uint32_t> EmulatedTerminal::background_rgb(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  return rgb_of(raw.bg);
 }
 
 std::string EmulatedTerminal::row_text(int row) const {
@@ -269,7 +320,8 @@ bool EmulatedTerminal::pen_is_default() const {
          VTERM_COLOR_IS_DEFAULT_BG(&background.color);
 }
 
-std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
+std::string EmulatedTerminal::difference_from(const VideoBuffer& page,
+                                              bool bright_backgrounds) const {
   // A terminal 24 rows high and at least 80 wide shows rows 2-25 while the last row holds
   // anything but blanks on black.
   bool last_row_blank = true;
@@ -300,16 +352,18 @@ std::string EmulatedTerminal::difference_from(const VideoBuffer& page) const {
         glyph = sent.line_drawing ? dec_graphic(byte) : byte;
         reverse = sent.reverse;
       }
+      const int want_background =
+          bright_backgrounds ? want.attribute >> 4 : background_of(want.attribute);
+      const bool want_blink = !bright_backgrounds && blinks(want.attribute);
       if (got.glyph != glyph || got.foreground != foreground_of(want.attribute) ||
-          got.background != background_of(want.attribute) || got.blink != blinks(want.attribute) ||
-          got.reverse != reverse) {
+          got.background != want_background || got.blink != want_blink || got.reverse != reverse) {
         std::ostringstream s;
         s << "row " << row << " column " << column << ": want U+" << std::hex
           << static_cast<unsigned>(glyph) << " fg " << std::dec << foreground_of(want.attribute)
-          << " bg " << background_of(want.attribute) << " blink " << blinks(want.attribute)
-          << " reverse " << reverse << ", terminal shows U+" << std::hex
-          << static_cast<unsigned>(got.glyph) << " fg " << std::dec << got.foreground << " bg "
-          << got.background << " blink " << got.blink << " reverse " << got.reverse;
+          << " bg " << want_background << " blink " << want_blink << " reverse " << reverse
+          << ", terminal shows U+" << std::hex << static_cast<unsigned>(got.glyph) << " fg "
+          << std::dec << got.foreground << " bg " << got.background << " blink " << got.blink
+          << " reverse " << got.reverse;
         return s.str();
       }
     }

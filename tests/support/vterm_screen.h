@@ -46,12 +46,14 @@ class EmulatedTerminal {
  public:
   EmulatedTerminal(int rows, int columns, ColourMode mode = ColourMode::ansi16);
   // A terminal of `profile`. In code page 437 each byte 0x80-0xFF fed is taken as its code page
-  // 437 character (libvterm itself reads UTF-8). A terminal sent bright as bold (a BBS or DEC
-  // terminal, the Linux console) shows bold in the 8 basic colours as the bright ones. A BBS
-  // terminal behaves as SyncTERM's emulation does where it differs from libvterm's: its right
-  // margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI 2 J also homes the
-  // cursor. Other families keep libvterm's margin (`pending_wrap`) unless `margin` says
-  // otherwise.
+  // 437 character (libvterm itself reads UTF-8); a BBS terminal shows the glyph of a control
+  // byte other than NUL, BEL, BS, TAB, LF, CR, Ctrl-Z and ESC, as SyncTERM does. A terminal sent
+  // bright as bold (a BBS or DEC terminal, the Linux console) shows bold in the 8 basic colours as
+  // the bright ones. A BBS terminal behaves as SyncTERM's emulation does where it differs from
+  // libvterm's: its right margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI
+  // 2 J also homes the cursor. Other families keep libvterm's margin (`pending_wrap`) unless
+  // `margin` says otherwise. It takes SyncTERM's bright-background mode (CSI ? 33 h / l), showing a
+  // blinking cell's background bright while the mode is set.
   EmulatedTerminal(int rows, int columns, const TerminalProfile& profile,
                    std::optional<RightMargin> margin = std::nullopt);
   ~EmulatedTerminal();
@@ -62,6 +64,9 @@ class EmulatedTerminal {
 
   // Rows and columns count from 1.
   ShownCell cell(int row, int column) const;
+  // A cell's colours as 0xRRGGBB where it was sent them as true colour, else none.
+  std::optional<std::uint32_t> foreground_rgb(int row, int column) const;
+  std::optional<std::uint32_t> background_rgb(int row, int column) const;
   // The text of a row, as UTF-8, trailing blanks kept.
   std::string row_text(int row) const;
   // The text of `length` cells from (row, column), as UTF-8.
@@ -88,7 +93,8 @@ class EmulatedTerminal {
   // (`cp437_byte_sent`); in the DEC set that of its DEC form (`glyph_sent`), in reverse video
   // where that says so. The terminal's bottom-right cell, where the page covers it, must be a
   // blank in the terminal's defaults: it is never written, so that no terminal scrolls.
-  std::string difference_from(const VideoBuffer& page) const;
+  // With `bright_backgrounds` a cell's attribute bit 7 is a bright background, not blink.
+  std::string difference_from(const VideoBuffer& page, bool bright_backgrounds = false) const;
 
  private:
   static int on_settermprop(int prop, void* value, void* user);
@@ -101,6 +107,9 @@ class EmulatedTerminal {
   bool bbs_ = false;
   RightMargin margin_ = RightMargin::pending_wrap;
   bool autowrap_ = true;
+  // A BBS terminal with SyncTERM's bright-background mode set (CSI ? 33 h) shows blink as a
+  // bright background, which libvterm does not know.
+  bool bright_background_mode_ = false;
   bool past_margin_ = false;  // one_past: a glyph was just written in the last column
   std::string unfinished_;    // the start of a sequence a feed ended in (margin rules)
 
