@@ -51,7 +51,7 @@ std::string ad_failure(const Advertisement& ad) {
   for (const int colour : {m.colour, p.colour, ad.credits.colour}) {
     if (!in(colour, 0, 15)) return "a colour out of range";
   }
-  if (!ad.picture.page) return "an ad with no picture";
+  if (!ad.picture.art) return "an ad with no picture";
 
   const MarqueeTable table(m);
   const std::size_t width = static_cast<std::size_t>(m.right - m.left + 1);

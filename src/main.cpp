@@ -24,6 +24,9 @@ int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
   const bbs::CommandLine command_line = bbs::read_command_line(argc, argv);
   if (command_line.request == bbs::Request::check) return bbs::check_file(command_line.tool_file);
+  if (command_line.request == bbs::Request::export_ans) {
+    return bbs::export_ans_file(command_line.tool_file, command_line.ad_path);
+  }
   if (command_line.request != bbs::Request::play_show) {
     return bbs::answer_command_line(command_line, closed.output);
   }

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "art/ans_export.h"
+#include "art/art_page.h"
 #include "page/video_buffer.h"
 #include "support/command_run.h"
 #include "support/door_launcher.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
+#include "support/show_directory.h"
 #include "support/ssh_server.h"
 #include "support/telnet_caller.h"
 #include "support/temp_dir.h"
@@ -51,16 +54,21 @@ std::string screen_image(const VideoBuffer& page) {
   return file;
 }
 
-// The ad's folder: the picture and the ad file.
+// The ad's folder: the picture, as a screen image and as an .ANS exported from it, and the ad
+// file, whose picture is `picture`.
 struct BoardAd {
   testing::TempDir dir;
   std::string path;
-  BoardAd() {
+  explicit BoardAd(const std::string& picture = "board.bin") {
     dir.write("board.bin", screen_image(board_page()));
+    ArtPage art;
+    art.cells = board_page();
+    dir.write("board.ans", export_ans(art, "My Board"));
     path = dir.write("my-board.toml",
-                     "picture = \"board.bin\"\n"
-                     "[marquee]\n"
-                     "message = \"" +
+                     "picture = \"" + picture +
+                         "\"\n"
+                         "[marquee]\n"
+                         "message = \"" +
                          kMessage +
                          "\"\n"
                          "row = 3\nleft = 5\nright = 24\ncolour = \"yellow\"\nframe_ms = 80\n"
@@ -124,16 +132,17 @@ void expect_the_board_ad(Caller& caller) {
 }
 
 TEST(AdEndToEnd, AnAdOfItsOwnPlaysOverTelnetToEachFamily) {
-  for (const char* type : {"syncterm", "xterm-256color"}) {
-    SCOPED_TRACE(type);
-    const BoardAd ad;
-    testing::ServedShow served(ad.dir.path(), {"--ad", ad.path});
-    testing::TelnetCaller caller(served, testing::CallerOptions{.terminal_type = type});
-    expect_the_board_ad(caller);
-    const std::vector<pid_t> calls = served.wait_for_calls(1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(served.wait_for_call_end(calls[0]), 0) << served.log();
-  }
+  for (const char* picture : {"board.bin", "board.ans"})
+    for (const char* type : {"syncterm", "xterm-256color"}) {
+      SCOPED_TRACE(std::string(type) + ", " + picture);
+      const BoardAd ad(picture);
+      testing::ServedShow served(ad.dir.path(), {"--ad", ad.path});
+      testing::TelnetCaller caller(served, testing::CallerOptions{.terminal_type = type});
+      expect_the_board_ad(caller);
+      const std::vector<pid_t> calls = served.wait_for_calls(1);
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(served.wait_for_call_end(calls[0]), 0) << served.log();
+    }
 }
 
 TEST(AdEndToEnd, AnAdOfItsOwnPlaysInATerminal) {
@@ -231,22 +240,31 @@ TEST(AdEndToEnd, CheckSaysWhatAFilePlaysAs) {
     int status;
     std::vector<std::string> lines;
   };
+  const std::string image = ", format: the show's own screen image, 4007 bytes";
+  const std::string size = ", size: 80 x 25 cells; the page shows 80 x 25";
   const Case cases[] = {
       {"on-blank.toml",
        0,
-       {"on-blank.toml: the ad 'on-blank', its picture of 0 drawn cells, 2 credit lines: plays as "
+       {"on-blank.toml, picture" + image, "on-blank.toml, picture" + size,
+        "on-blank.toml, picture, cells drawn: 0 of the page's 2000",
+        "on-blank.toml: the ad 'on-blank', 161 characters of marquee, 2 credit lines: plays as "
         "drawn"}},
       {"my-board.toml",
        1,
-       {"my-board.toml: the marquee's window (row 3, columns 5-24) lies over 20 drawn cells of "
+       {"my-board.toml, picture" + image, "my-board.toml, picture" + size,
+        "my-board.toml, picture, cells drawn: 1999 of the page's 2000",
+        "my-board.toml: the marquee's window (row 3, columns 5-24) lies over 20 drawn cells of "
         "the picture, hidden while it is up",
         "my-board.toml: the prompt (row 22, columns 10-19) lies over 10 drawn cells of the "
         "picture, hidden while it is up",
-        "my-board.toml: the ad 'my-board', its picture of 1999 drawn cells, 2 credit lines"}},
+        "my-board.toml: the ad 'my-board', 20 characters of marquee, 2 credit lines"}},
       {"broken.toml",
        2,
        {"broken.toml:3: key 'pauses.opening_ms': 90000 is outside 0 to 60000 ms"}},
-      {"board.bin", 0, {"board.bin: screen image, 1999 drawn cells: plays as drawn"}},
+      {"board.bin",
+       0,
+       {"board.bin" + image, "board.bin" + size, "board.bin, cells drawn: 1999 of the page's 2000",
+        "board.bin: plays as drawn"}},
       {"nothing.toml", 2, {"nothing.toml: No such file or directory"}},
   };
   for (const Case& c : cases) {
@@ -259,6 +277,37 @@ TEST(AdEndToEnd, CheckSaysWhatAFilePlaysAs) {
     EXPECT_EQ(run.output, expected);
     EXPECT_EQ(run.errors, "");
   }
+}
+
+// The export writes the ad's page as an .ANS whose SAUCE record is titled from the ad: read back,
+// the same page; with no --ad, the built-in's picture from the working directory.
+TEST(AdEndToEnd, ExportWritesThePageAsAnAnsThatReadsBackTheSame) {
+  const BoardAd ad;
+  const std::string out = (ad.dir.path() / "out.ans").string();
+  testing::CommandResult run =
+      testing::run_command({BBS_AD_BINARY, "--export-ans", out, "--ad", ad.path});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  ArtRead read = read_art_file(out);
+  ASSERT_TRUE(read.page) << read.error;
+  EXPECT_EQ(read.page->format, ArtFormat::ans);
+  EXPECT_EQ(read.page->cells, board_page());
+  ASSERT_TRUE(read.page->sauce);
+  EXPECT_EQ(read.page->sauce->title, "My Board ad");
+
+  const testing::ShowDirectory show;
+  run = testing::run_command({BBS_AD_BINARY, "--export-ans", out}, show.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  read = read_art_file(out);
+  ASSERT_TRUE(read.page) << read.error;
+  EXPECT_EQ(read.page->cells, testing::shipped_picture_page());
+  EXPECT_EQ(read.page->sauce->title, "Ghost Meadow BBS advertisement");
+
+  // An ad that cannot be read writes nothing.
+  std::filesystem::remove(out);
+  run = testing::run_command({BBS_AD_BINARY, "--export-ans", out, "--ad", out + ".toml"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "bbs-ad: " + out + ".toml: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ TEST(AdFile, KeysLeftOutKeepTheBuiltInValuesAndTextsBecomeCodePage437) {
   EXPECT_EQ(ad.credits.lines, std::vector<std::string>{"S\xA2 long"});
   EXPECT_EQ(ad.credits.colour, kBrightWhite);
   EXPECT_EQ(ad.pauses.opening_ms, kOpeningMilliseconds);
-  ASSERT_TRUE(ad.picture.page);
-  EXPECT_EQ(ad.picture.page->at(1, 1), (Cell{'#', 0x1B}));
-  EXPECT_EQ(ad.picture.page->at(5, 1), (Cell{' ', 0x07}));
+  ASSERT_TRUE(ad.picture.art);
+  EXPECT_EQ(ad.picture.art->cells.at(1, 1), (Cell{'#', 0x1B}));
+  EXPECT_EQ(ad.picture.art->cells.at(5, 1), (Cell{' ', 0x07}));
 }
 
 TEST(AdFile, EachErrorNamesTheFileTheLineAndTheKey) {

@@ -30,7 +30,7 @@ VideoBuffer lettered_page() {
 
 TEST(AdShow, AWindowOnTheLastRowNeverScrollsThePageAnd24CreditLinesAllStay) {
   Advertisement ad;
-  ad.picture.page = lettered_page();
+  ad.picture.art.emplace().cells = lettered_page();
   ad.marquee.message = "Last row!";
   ad.marquee.row = kRows;
   ad.marquee.left = 71;
@@ -79,7 +79,7 @@ TEST(AdShow, AWindowOnTheLastRowNeverScrollsThePageAnd24CreditLinesAllStay) {
 
 TEST(AdShow, APlainPictureComesBeforeTheMessageForPlainLines) {
   Advertisement ad;
-  ad.picture.page = lettered_page();
+  ad.picture.art.emplace().cells = lettered_page();
   ad.picture.plain_lines = {"+------+", "| MINE |", "+------+"};
   ad.marquee.message = "My Board";
   ad.prompt.text = "Go?";

@@ -216,7 +216,7 @@ TEST(CommandLine, DoorModeTakesTheDropFileAndTheCallersOptions) {
   }
 }
 
-TEST(CommandLine, TheAdGoesWithEveryWayToPlayAndTheCheckWithNone) {
+TEST(CommandLine, TheAdGoesWithEveryWayToPlayAndTheToolsWithNone) {
   struct Case {
     std::vector<const char*> arguments;  // after the program's name
     Request request;
@@ -246,6 +246,14 @@ TEST(CommandLine, TheAdGoesWithEveryWayToPlayAndTheCheckWithNone) {
       {{"--check", "a.toml", "--ad", "b.toml"},
        Request::refuse,
        "option '--check' takes the file to check alone, not '--ad'"},
+      {{"--export-ans", "out.ans"}, Request::export_ans, "", std::nullopt, "out.ans"},
+      {{"--export-ans=out.ans", "--ad", "ads/"}, Request::export_ans, "", "ads/", "out.ans"},
+      {{"--export-ans", "out.ans", "--check", "a.toml"},
+       Request::refuse,
+       "options '--check' and '--export-ans' exclude each other"},
+      {{"--telnet", "--export-ans", "out.ans"},
+       Request::refuse,
+       "option '--export-ans' plays nothing: it takes no '--telnet' or '--door'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"bbs-ad"};

@@ -26,8 +26,8 @@ bool drawn(const Cell& cell) {
 
 std::vector<std::string> ad_findings(const Advertisement& ad, const std::string& path) {
   std::vector<std::string> findings;
-  if (!ad.picture.page) return findings;
-  const VideoBuffer& page = *ad.picture.page;
+  if (!ad.picture.art) return findings;
+  const VideoBuffer& page = ad.picture.art->cells;
   const AdMarquee& marquee = ad.marquee;
   if (const int count = drawn_cells(page, marquee.row, marquee.left, marquee.right); count > 0) {
     findings.push_back(

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ad/ad_picture.h"
+#include "art/plain_picture.h"
 #include "render/glyphs.h"
 
 namespace bbs {
@@ -263,16 +263,16 @@ void read_pictures(const toml::table& top, const std::string& path, AdPicture& p
   const toml::node* node = top.get("picture");
   if (node == nullptr) throw AdError{{0, "picture"}, "missing: the ad's picture file"};
   if (!node->is_string()) fail(*node, "picture", "must be a file name in double quotes");
-  const PictureRead read = read_ad_picture(beside(path, node->as_string()->get()));
+  ArtRead read = read_art_file(beside(path, node->as_string()->get()));
   if (!read.page) fail(*node, "picture", read.error);
-  picture.page = read.page;
+  picture.art = std::move(read.page);
 
   const toml::node* plain = top.get("plain_picture");
   if (plain == nullptr) return;
   if (!plain->is_string()) fail(*plain, "plain_picture", "must be a file name in double quotes");
-  PlainPictureRead lines = read_plain_picture(beside(path, plain->as_string()->get()));
-  if (!lines.lines) fail(*plain, "plain_picture", lines.error);
-  picture.plain_lines = std::move(*lines.lines);
+  PlainPicture lines = read_plain_picture_file(beside(path, plain->as_string()->get()));
+  if (!lines.error.empty()) fail(*plain, "plain_picture", lines.error);
+  picture.plain_lines = std::move(lines.lines);
 }
 
 Advertisement read_advertisement(const toml::table& top, const std::string& path) {

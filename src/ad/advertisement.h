@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "art/art_page.h"
 #include "page/video_buffer.h"
 
 namespace bbs {
@@ -47,9 +48,10 @@ inline constexpr int kMaxCreditLines = 24;
 inline constexpr std::size_t kMaxMarqueeMessage = 4096;
 
 struct AdPicture {
-  // The page read when the ad was loaded; none for the built-in ad, whose screen image
-  // `screen_image` is read from the working directory as the show draws it.
-  std::optional<VideoBuffer> page;
+  // The art read when the ad was loaded (the page's cells, its bright backgrounds and palette,
+  // what the file said of itself); none for the built-in ad, whose screen image `screen_image`
+  // is read from the working directory as the show draws it.
+  std::optional<ArtPage> art;
   std::string screen_image{kScreenImageName};
   // Lines of plain text for a caller who gets the show as plain lines, shown before the
   // marquee's message; none: the message alone.

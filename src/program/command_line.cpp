@@ -22,8 +22,10 @@ constexpr OptionDefinition kAd{"--ad", "", "FILE|DIR",
                                "play the ad FILE, or one of DIR's *.toml at random"};
 constexpr OptionDefinition kCheck{"--check", "", "FILE",
                                   "read an ad or art file, say what it plays as, exit"};
-constexpr std::array<const OptionDefinition*, 9> kProgramOptions = {
-    &kHelp, &kVersion, &kTelnet, &kDoor, &kIdle, &kCharset, &kTerminal, &kAd, &kCheck};
+constexpr OptionDefinition kExportAns{"--export-ans", "", "FILE",
+                                      "write the ad's page to FILE as .ANS, then exit"};
+constexpr std::array<const OptionDefinition*, 10> kProgramOptions = {
+    &kHelp, &kVersion, &kTelnet, &kDoor, &kIdle, &kCharset, &kTerminal, &kAd, &kCheck, &kExportAns};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -108,7 +110,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     return command_line;
   }
   std::string refusal;
-  const OptionDefinition* tool = nullptr;  // --check
+  const OptionDefinition* tool = nullptr;  // --check or --export-ans
   for (const GivenOption& given : parsed.given) {
     if (given.option == &kHelp) {
       command_line.request = Request::show_usage;
@@ -130,13 +132,16 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       if (!command_line.charset && refusal.empty()) {
         refusal = "option '--charset' takes cp437 or utf8, not " + quoted(given.value);
       }
-    } else if (given.option == &kAd || given.option == &kCheck) {
+    } else if (given.option == &kAd || given.option == &kCheck || given.option == &kExportAns) {
       if (given.value.empty() && refusal.empty()) {
         refusal = "option " + quoted(given.option->long_name) + " takes a file name";
       }
       if (given.option == &kAd) {
         command_line.ad_path = given.value;
       } else {
+        if (tool != nullptr && tool != given.option && refusal.empty()) {
+          refusal = "options '--check' and '--export-ans' exclude each other";
+        }
         tool = given.option;
         command_line.tool_file = given.value;
       }
@@ -164,7 +169,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     }
   }
   if (refusal.empty() && tool != nullptr && command_line.request == Request::play_show) {
-    command_line.request = Request::check;
+    command_line.request = tool == &kCheck ? Request::check : Request::export_ans;
   }
   if (!refusal.empty()) {
     command_line.request = Request::refuse;

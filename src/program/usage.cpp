@@ -26,9 +26,10 @@ constexpr std::string_view kAbout =
     "the show wait for the prompt.\n"
     "\n"
     "With --ad FILE it plays the board's own ad that FILE (TOML) describes: its\n"
-    "picture (a screen image as plax.bin), marquee, prompt, credits and\n"
+    "picture (.ANS, .BIN, .XB or a screen image), marquee, prompt, credits and\n"
     "pauses; --ad DIR plays one of DIR's *.toml chosen at random. --check FILE\n"
-    "reads an ad or art file and says, one finding a line, what it plays as.\n"
+    "reads an ad or art file and says, one finding a line, what it plays as;\n"
+    "--export-ans FILE writes the ad's page as an .ANS with a SAUCE record.\n"
     "\n"
     "Keys at the prompt: Enter answers, Ctrl+C ends, Left/Right/Home/End move.\n"
     "\n"
@@ -92,6 +93,7 @@ int answer_command_line(const CommandLine& command_line, bool output_was_closed)
     }
     case Request::play_show:
     case Request::check:
+    case Request::export_ans:
       break;
   }
   return kStatusAnswered;

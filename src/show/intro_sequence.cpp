@@ -12,13 +12,16 @@ std::string answer_text;
 namespace {
 
 // The picture fills the cleared page in one update: the built-in's screen image read now (a
-// failure ends the program through the error report), an ad file's page as it was read.
+// failure ends the program through the error report), an ad file's art as it was read, with its
+// bright backgrounds and its own colours.
 void draw_picture(TextConsole& console, const AdPicture& picture) {
-  if (!picture.page) {
+  if (!picture.art) {
     load_memory_image(console, picture.screen_image, 0);
     return;
   }
-  console.page() = *picture.page;
+  console.bright_backgrounds = picture.art->bright_backgrounds;
+  console.palette = picture.art->palette;
+  console.page() = picture.art->cells;
   present(console);
 }
 
@@ -57,9 +60,11 @@ void play_show(TextConsole& console, Pacer& pacer, const Advertisement& ad) {
   answer_text = input_line(console, ad.prompt.text);
   pause(console, pacer, pause_count_for(ad.pauses.closing_ms));
 
-  // The credits. Each line sets its colour again, though it already is set: the timeline has
-  // both.
+  // The credits, in the text-mode colours whatever the picture's were. Each line sets its colour
+  // again, though it already is set: the timeline has both.
   clear_screen(console);
+  console.bright_backgrounds = false;
+  console.palette.reset();
   print_credits(console, ad.credits);
 }
 
