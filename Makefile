@@ -1,6 +1,7 @@
 # The front door. `make run` plays the show here; `make test` runs every test.
 # `make web` puts the web page, ready to serve, in build/web. `make install` installs under
-# PREFIX (/usr/local), into DESTDIR when set; `make deb` builds a Debian package in DEB_DIR.
+# PREFIX (/usr/local), into DESTDIR when set, and `make uninstall` removes it; `make deb` builds a
+# Debian package in DEB_DIR.
 # `make bench` measures the show against other ways of drawing it, `make callgrind` counts the
 # instructions of one marquee frame; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
 # (FUZZ_JOBS of them side by side).
@@ -27,7 +28,7 @@ QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test web bench callgrind fuzz build install deb clean format
+.PHONY: run test web bench callgrind fuzz build install uninstall deb clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -53,7 +54,11 @@ install:
 	@scripts/install-deps.sh web
 	@cmake -S . -B $(RELEASE_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)" --strip
+
+# What make install put in place, as its manifest lists it; the sysop's own files stay.
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(RELEASE_DIR)/install_manifest.txt
 
 # bbs-ad_VERSION_ARCH.deb in DEB_DIR, installed under /usr: apt-get install ./bbs-ad_....deb
 deb:

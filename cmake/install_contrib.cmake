@@ -2,11 +2,23 @@
 # in their paths replaced by the prefix, each staged in BBS_AD_STAGING_DIR first, in a folder of
 # its own for each place installed to, so that installs of one tree side by side never meet.
 # DESTDIR is honoured by file(INSTALL) and stays out of the paths the files name.
+#
+# The units go where systemd finds them: lib/systemd/system under /usr and /usr/local, which it
+# reads, and /etc/systemd/system for any other prefix. The web page's units (its bridge, and the
+# socket the bridge calls) go only with the page it serves (BBS_AD_WEB_PAGE, when the build made
+# it), never a bridge that cannot start.
 
 string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
 string(MD5 place "$ENV{DESTDIR}|${prefix}")
+set(contrib "${BBS_AD_SOURCE_DIR}/contrib")
 
-# install_contrib(SOURCE DESTINATION [PROGRAM]): DESTINATION relative to the prefix.
+if(prefix STREQUAL "/usr" OR prefix STREQUAL "/usr/local")
+  set(unit_dir "${prefix}/lib/systemd/system")
+else()
+  set(unit_dir "/etc/systemd/system")
+endif()
+
+# install_contrib(SOURCE DESTINATION [PROGRAM]): DESTINATION absolute, without DESTDIR.
 function(install_contrib source destination)
   file(READ "${source}" text)
   string(REPLACE "/usr/local/" "${prefix}/" text "${text}")
@@ -17,14 +29,38 @@ function(install_contrib source destination)
   if("${ARGN}" STREQUAL "PROGRAM")
     list(APPEND permissions OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
   endif()
-  file(INSTALL DESTINATION "${prefix}/${destination}" TYPE FILE PERMISSIONS ${permissions}
+  file(INSTALL DESTINATION "${destination}" TYPE FILE PERMISSIONS ${permissions}
     FILES "${staged}")
+  # file(INSTALL) lists what it installs for install_manifest.txt in this function's scope.
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB units "${BBS_AD_CONTRIB_DIR}/*.socket" "${BBS_AD_CONTRIB_DIR}/*.service")
+set(web_page_built FALSE)
+if(EXISTS "${BBS_AD_WEB_PAGE}/index.html")
+  set(web_page_built TRUE)
+  file(INSTALL DESTINATION "${prefix}/share/bbs-ad" TYPE DIRECTORY FILES "${BBS_AD_WEB_PAGE}"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+
+file(GLOB units "${contrib}/*.socket" "${contrib}/*.service")
+set(left_out "")
 foreach(unit IN LISTS units)
-  install_contrib("${unit}" lib/systemd/system)
+  get_filename_component(name "${unit}" NAME)
+  if(name MATCHES "^bbs-ad-(web|bridge)[.@]" AND NOT web_page_built)
+    list(APPEND left_out "${name}")
+    continue()
+  endif()
+  install_contrib("${unit}" "${unit_dir}")
 endforeach()
-install_contrib("${BBS_AD_CONTRIB_DIR}/inetd.conf" share/bbs-ad/contrib)
-install_contrib("${BBS_AD_CONTRIB_DIR}/ssh/bbs-ad.conf" share/bbs-ad/contrib/ssh)
-install_contrib("${BBS_AD_CONTRIB_DIR}/ssh/bbs-ad-ssh" libexec/bbs-ad PROGRAM)
+if(left_out)
+  list(JOIN left_out ", " left_out)
+  message(STATUS "Left out: the web page and its units (${left_out}): the build did not make the "
+    "page (scripts/install-deps.sh web, then build again)")
+endif()
+if(NOT unit_dir STREQUAL "${prefix}/lib/systemd/system")
+  message(STATUS "The systemd units are in ${unit_dir}, where systemd finds them: "
+    "systemctl daemon-reload, then systemctl enable --now bbs-ad.socket")
+endif()
+install_contrib("${contrib}/inetd.conf" "${prefix}/share/bbs-ad/contrib")
+install_contrib("${contrib}/ssh/bbs-ad.conf" "${prefix}/share/bbs-ad/contrib/ssh")
+install_contrib("${contrib}/ssh/bbs-ad-ssh" "${prefix}/libexec/bbs-ad" PROGRAM)

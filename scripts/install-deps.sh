@@ -3,9 +3,11 @@
 #   scripts/install-deps.sh run    compiler, build tools, libtelnet, zlib and toml++
 #   scripts/install-deps.sh test   the above, GoogleTest, the terminal emulator library, the
 #                                  telnet client, systemd-socket-activate and systemd-analyze
-#                                  (package systemd), sshd and ssh, man and groff, dpkg-shlibdeps
-#                                  for make deb; for the web page's tests Chromium, websockify, a
-#                                  font and what `web` installs, and the tests' npm packages
+#                                  (package systemd), sshd and ssh, openbsd-inetd (never started
+#                                  as the system's: the tests start it themselves), man and groff,
+#                                  dpkg-shlibdeps for make deb; for the web page's tests Chromium,
+#                                  websockify, a font and what `web` installs, and the tests' npm
+#                                  packages
 #   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
 #   scripts/install-deps.sh callgrind  the build tools and valgrind, for make callgrind
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
@@ -26,7 +28,7 @@ purpose=${1:-run}
 case "$purpose" in
   run) ;;
   test) packages="$packages libgtest-dev libvterm-dev telnet systemd openssh-server openssh-client
-    man-db groff-base dpkg-dev chromium websockify fonts-dejavu-core" ;;
+    openbsd-inetd man-db groff-base dpkg-dev chromium websockify fonts-dejavu-core" ;;
   web) packages="" ;;
   deb) packages="$packages dpkg-dev" ;;
   bench) packages="$packages libgtest-dev libvterm-dev libncurses-dev gnuplot-nox systemd" ;;
@@ -61,14 +63,43 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
-if [ -n "$missing" ]; then
-  echo "Installing:$missing"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
+# openbsd-inetd is installed on its own, its service neither started nor enabled: the tests run
+# /usr/sbin/inetd on a configuration of their own, and no inetd of the system's may listen.
+inetd=""
+case " $missing " in
+  *" openbsd-inetd "*)
+    inetd="openbsd-inetd"
+    missing=$(echo "$missing" | sed 's/ openbsd-inetd//')
+    ;;
+esac
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+if [ -n "$missing$inetd" ]; then
+  echo "Installing:$missing $inetd"
   $sudo apt-get update -qq
+fi
+if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+if [ -n "$inetd" ]; then
+  # A policy-rc.d that refuses every start, unless the machine has one already.
+  policy=/usr/sbin/policy-rc.d
+  made_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    made_policy="yes"
+  fi
+  status=0
+  $sudo apt-get install -y -qq --no-install-recommends openbsd-inetd || status=$?
+  [ -z "$made_policy" ] || $sudo rm -f "$policy"
+  [ "$status" -eq 0 ] || exit "$status"
+  if command -v systemctl >/dev/null 2>&1; then
+    $sudo systemctl disable --quiet inetd.service >/dev/null 2>&1 || true
+  fi
+  $sudo update-rc.d openbsd-inetd disable >/dev/null 2>&1 || true
 fi
 
 # The npm packages, exactly as the committed lock files pin them, each set in build/npm/NAME

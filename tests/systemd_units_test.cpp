@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ const std::filesystem::path kSource = BBS_AD_SOURCE_DIR;
 const std::filesystem::path kService = kSource / "contrib" / "bbs-ad@.service";
 const std::filesystem::path kSocket = kSource / "contrib" / "bbs-ad.socket";
 const std::filesystem::path kWebService = kSource / "contrib" / "bbs-ad-web.service";
+const std::filesystem::path kBridgeSocket = kSource / "contrib" / "bbs-ad-bridge.socket";
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,6 +61,15 @@ Finished run(std::vector<std::string> command, const testing::TempDir& scratch) 
   return finished;
 }
 
+// The value of `key=` in a unit, its first such line; empty if there is none.
+std::string setting(const std::string& unit, const std::string& key) {
+  std::istringstream lines(unit);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
 // The overall rating in what `systemd-analyze security` printed, "→ Overall exposure level for
 // bbs-ad@i.service: 0.2 SAFE 😀": the figure and its band, both empty if there is none.
 struct Exposure {
@@ -89,9 +100,15 @@ TEST(SystemdUnits, VerifyAcceptsTheSocketAndTheServiceWithoutAComplaint) {
   built.replace(at, installed.size(), "ExecStart=" + std::string(BBS_AD_BINARY) + " ");
   const std::filesystem::path service_copy = scratch.write("bbs-ad@.service", built);
   const std::filesystem::path socket_copy = scratch.write("bbs-ad.socket", read_file(kSocket));
+  // The web bridge's socket, whose calls are the same service under its own name.
+  const std::filesystem::path bridge_service_copy = scratch.write("bbs-ad-bridge@.service", built);
+  const std::filesystem::path bridge_socket_copy =
+      scratch.write("bbs-ad-bridge.socket", read_file(kBridgeSocket));
 
   const Finished verify =
-      run({"systemd-analyze", "verify", socket_copy.string(), service_copy.string()}, scratch);
+      run({"systemd-analyze", "verify", socket_copy.string(), service_copy.string(),
+           bridge_socket_copy.string(), bridge_service_copy.string()},
+          scratch);
   EXPECT_EQ(verify.status, 0) << verify.errors;
   EXPECT_EQ(verify.output + verify.errors, "") << "every line is a setting it takes";
 }
@@ -126,6 +143,29 @@ TEST(SystemdUnits, TheWebBridgeServiceVerifiesAndIsConfinedToTheOkBand) {
   const Exposure exposure = exposure_in(security.output);
   ASSERT_FALSE(exposure.figure.empty()) << security.output;
   EXPECT_LE(std::stod(exposure.figure), 1.9) << "the \"OK\" band or better\n" << security.output;
+}
+
+// The callers' socket takes only a few calls at once from one address, so a caller cannot take
+// every place; the web bridge, whose calls all come from its own address, calls a socket of its
+// own on the loopback address that has no such limit, or it would take as few.
+TEST(SystemdUnits, CallersAreLimitedPerAddressAndTheWebBridgeCallsASocketWithoutThatLimit) {
+  const std::string socket = read_file(kSocket);
+  const std::string per_source = setting(socket, "MaxConnectionsPerSource");
+  ASSERT_FALSE(per_source.empty()) << "bbs-ad.socket has no MaxConnectionsPerSource=";
+  EXPECT_GE(std::stoi(per_source), 1);
+  EXPECT_LE(std::stoi(per_source), 10) << "a small number";
+  EXPECT_LT(std::stoi(per_source), std::stoi(setting(socket, "MaxConnections")));
+
+  const std::string command = setting(read_file(kWebService), "ExecStart");
+  const std::string target = command.substr(command.rfind(' ') + 1);
+  const std::string bridge = read_file(kBridgeSocket);
+  EXPECT_EQ(setting(bridge, "ListenStream"), target) << "the bridge calls " << target;
+  EXPECT_TRUE(target.starts_with("127.0.0.1:")) << "the bridge's socket is for the bridge alone";
+  EXPECT_NE(setting(socket, "ListenStream"), target.substr(target.find(':') + 1));
+  EXPECT_EQ(setting(bridge, "MaxConnectionsPerSource"), "");
+  EXPECT_EQ(setting(bridge, "Accept"), "yes");
+  EXPECT_EQ(read_file(kSource / "contrib" / "bbs-ad-bridge@.service"), read_file(kService))
+      << "a bridged call is confined as any call";
 }
 
 }  // namespace

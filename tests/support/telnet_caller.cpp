@@ -31,13 +31,16 @@ std::string telnet_bytes::window_size(int columns, int rows) {
 }
 
 TelnetCaller::TelnetCaller(const ServedShow& show, CallerOptions options)
+    : TelnetCaller(show.connect_caller(options.receive_buffer), options) {}
+
+TelnetCaller::TelnetCaller(int connection, CallerOptions options)
     : options_(std::move(options)),
+      fd_(connection),
       screen_(options_.rows, options_.columns,
               profile_for_terminal_type(
                   options_.answers == CallerAnswers::bbs_terminal ? options_.terminal_type : "",
                   options_.charset),
               options_.margin) {
-  fd_ = show.connect_caller(options_.receive_buffer);
   if (fd_ < 0) throw std::runtime_error("could not call the served show");
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "render/terminal_profile.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 
@@ -41,6 +41,8 @@ struct CallerOptions {
 class TelnetCaller {
  public:
   TelnetCaller(const ServedShow& show, CallerOptions options);
+  // A caller on a connection made by the test to another server (inetd), which it now owns.
+  TelnetCaller(int connection, CallerOptions options);
   ~TelnetCaller();
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
