@@ -120,6 +120,13 @@ TEST(AdFile, EachErrorNamesTheFileTheLineAndTheKey) {
       {"a picture that is not there", "picture = \"nothing.bin\"\n", ":1: key 'picture': "},
       {"a picture cut short", "picture = \"short.bin\"\n", ":1: key 'picture': "},
       {"TOML that is not", picture_line + "[marquee\n", ":2: "},
+      {"a character beyond ASCII in a table's name", picture_line + "[marqué]\n",
+       ":2: a character beyond ASCII outside the texts in quotes and the comments"},
+      {"one after a value, past texts and comments of every kind",
+       picture_line +
+           "# café\n[credits]\nlines = [\"\\\"é\", 'é', \"\"\"\né\\\"\"\"\"\", '''é\n''']\n" +
+           "colour = 3 ⸀\n",
+       ":7: a character beyond ASCII outside the texts in quotes and the comments"},
   };
   const AdFolder folder;
   folder.write("short.bin", picture().substr(0, 100));

@@ -288,6 +288,67 @@ Advertisement read_advertisement(const toml::table& top, const std::string& path
   return ad;
 }
 
+// The line of the first character beyond ASCII outside the texts in quotes and the comments,
+// where TOML allows none; 0 when there is none. toml++ 3.3 asks of such a character whether it
+// is a blank through a table that does not cover it, which is undefined behaviour: the text is
+// refused here before toml++ sees it. Where this reading and TOML's part ways, the file is no
+// TOML already, and toml++ stops at the first such place.
+int line_beyond_ascii_outside_texts(std::string_view text) {
+  enum class In { top, comment, basic, literal, basic_lines, literal_lines } in = In::top;
+  int line = 1;
+  // How many quotes follow from `at` on.
+  const auto quotes_at = [&text](std::size_t at, char quote) {
+    std::size_t n = 0;
+    while (at + n < text.size() && text[at + n] == quote) ++n;
+    return n;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      if (in != In::basic_lines && in != In::literal_lines) in = In::top;
+      continue;
+    }
+    switch (in) {
+      case In::top:
+        if (static_cast<unsigned char>(c) >= 0x80) return line;
+        if (c == '#') in = In::comment;
+        if (c == '"' || c == '\'') {
+          const bool lines = quotes_at(i, c) >= 3;
+          in = c == '"' ? (lines ? In::basic_lines : In::basic)
+                        : (lines ? In::literal_lines : In::literal);
+          if (lines) i += 2;
+        }
+        break;
+      case In::comment:
+        break;
+      case In::basic:
+        if (c == '\\') {
+          if (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        } else if (c == '"') {
+          in = In::top;
+        }
+        break;
+      case In::literal:
+        if (c == '\'') in = In::top;
+        break;
+      case In::basic_lines:
+      case In::literal_lines: {
+        const char quote = in == In::basic_lines ? '"' : '\'';
+        if (in == In::basic_lines && c == '\\') {
+          if (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        } else if (c == quote && quotes_at(i, quote) >= 3) {
+          // Up to two quotes of the text itself may stand before the closing three.
+          i += std::min<std::size_t>(quotes_at(i, quote), 5) - 1;
+          in = In::top;
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string ad_error_line(std::string_view path, const AdPlace& place, std::string_view what) {
@@ -301,6 +362,11 @@ std::string ad_error_line(std::string_view path, const AdPlace& place, std::stri
 
 AdRead read_ad_text(std::string_view text, const std::string& path) {
   AdRead result;
+  if (const int line = line_beyond_ascii_outside_texts(text); line > 0) {
+    result.error = ad_error_line(
+        path, {line, {}}, "a character beyond ASCII outside the texts in quotes and the comments");
+    return result;
+  }
   try {
     const toml::table top = toml::parse(text, path);
     result.ad = read_advertisement(top, path);
