@@ -1,5 +1,7 @@
 #include "ad/ad_choice.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -35,13 +37,14 @@ std::vector<std::string> ad_files_in(const std::filesystem::path& folder, std::e
 AdChoice choose_ad(const std::string& path, const std::function<void(const std::string&)>& skipped,
                    const std::function<std::size_t(std::size_t)>& pick) {
   AdChoice choice;
-  std::error_code error;
-  if (!std::filesystem::is_directory(path, error)) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     AdRead read = read_ad_file(path);
     choice.ad = std::move(read.ad);
     choice.error = std::move(read.error);
     return choice;
   }
+  std::error_code error;
   std::vector<std::string> files = ad_files_in(path, error);
   if (error) {
     choice.error = path + ": " + error.message();

@@ -1,15 +1,14 @@
 #include "ad/ad_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <toml++/toml.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "art/plain_picture.h"
 #include "render/glyphs.h"
@@ -165,11 +164,21 @@ int read_colour(const toml::table& table, std::string_view table_name, int fallb
   return read_number(table, table_name, "colour", fallback, 0, 15, "");
 }
 
+// The ad's name: the file's, without its folder and its extension.
+std::string ad_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return std::string(name);
+}
+
 // A path the file names, relative to the file's own folder.
 std::string beside(const std::string& ad_path, std::string_view named) {
-  const std::filesystem::path path(named);
-  if (path.is_absolute()) return path.string();
-  return (std::filesystem::path(ad_path).parent_path() / path).string();
+  if (named.starts_with('/')) return std::string(named);
+  const std::size_t slash = ad_path.rfind('/');
+  return (slash == std::string::npos ? std::string() : ad_path.substr(0, slash + 1)) +
+         std::string(named);
 }
 
 void read_marquee(const toml::table& top, AdMarquee& marquee) {
@@ -278,7 +287,7 @@ void read_pictures(const toml::table& top, const std::string& path, AdPicture& p
 Advertisement read_advertisement(const toml::table& top, const std::string& path) {
   refuse_unknown_keys(top, kTables[0]);
   Advertisement ad;
-  ad.name = std::filesystem::path(path).stem().string();
+  ad.name = ad_name_of(path);
   read_marquee(top, ad.marquee);
   read_prompt(top, ad.prompt);
   read_credits(top, ad.credits);
@@ -286,6 +295,38 @@ Advertisement read_advertisement(const toml::table& top, const std::string& path
   // The pictures last: every key is checked before a file is opened.
   read_pictures(top, path, ad.picture);
   return ad;
+}
+
+// Reads the ad file at `path` into `text` with the system's own calls (a stream's first use
+// costs a start more than the whole read); the error naming the file, or empty.
+std::string read_whole_file(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return path + ": " + std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return path + ": not a regular file";
+  const std::string too_large = path + ": over the 1 MiB an ad file may take";
+  if (static_cast<std::size_t>(status.st_size) > kMaxAdFileBytes) return too_large;
+  // One byte more than the file holds, so that one that grew meanwhile is seen to.
+  text.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return path + ": " + std::strerror(errno);
+    }
+    got += static_cast<std::size_t>(n);
+    if (got > kMaxAdFileBytes) return too_large;
+    if (got == text.size()) text.resize(std::min(text.size() * 2, kMaxAdFileBytes + 1));
+  }
+  text.resize(got);
+  return {};
 }
 
 // The line of the first character beyond ASCII outside the texts in quotes and the comments,
@@ -381,26 +422,9 @@ AdRead read_ad_text(std::string_view text, const std::string& path) {
 
 AdRead read_ad_file(const std::string& path) {
   AdRead result;
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
-    result.error = path + ": " + std::strerror(errno);
-    return result;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    result.error = path + ": not a regular file";
-    return result;
-  }
-  if (static_cast<std::size_t>(status.st_size) > kMaxAdFileBytes) {
-    result.error =
-        path + ": " + std::to_string(status.st_size) + " bytes, over the 1 MiB an ad file may take";
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    result.error = path + ": " + std::strerror(errno);
-    return result;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  result.error = read_whole_file(path, text);
+  if (!result.error.empty()) return result;
   return read_ad_text(text, path);
 }
 
