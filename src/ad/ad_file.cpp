@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <span>
 
 #include "art/plain_picture.h"
 #include "render/glyphs.h"
@@ -37,15 +38,23 @@ std::string in_quotes(std::string_view text) {
 // The keys each table takes; a key not listed is refused.
 struct TableKeys {
   std::string_view table;  // empty: the top level
-  std::vector<std::string_view> keys;
+  std::span<const std::string_view> keys;
 };
 
-const std::array<TableKeys, 5> kTables = {{
-    {"", {"picture", "plain_picture", "marquee", "prompt", "credits", "pauses"}},
-    {"marquee", {"message", "row", "left", "right", "colour", "frame_ms"}},
-    {"prompt", {"text", "row", "column", "colour"}},
-    {"credits", {"lines", "colour"}},
-    {"pauses", {"opening_ms", "closing_ms"}},
+constexpr std::array<std::string_view, 6> kTopKeys = {"picture", "plain_picture", "marquee",
+                                                      "prompt",  "credits",       "pauses"};
+constexpr std::array<std::string_view, 6> kMarqueeKeys = {"message", "row",    "left",
+                                                          "right",   "colour", "frame_ms"};
+constexpr std::array<std::string_view, 4> kPromptKeys = {"text", "row", "column", "colour"};
+constexpr std::array<std::string_view, 2> kCreditsKeys = {"lines", "colour"};
+constexpr std::array<std::string_view, 2> kPausesKeys = {"opening_ms", "closing_ms"};
+
+constexpr std::array<TableKeys, 5> kTables = {{
+    {"", kTopKeys},
+    {"marquee", kMarqueeKeys},
+    {"prompt", kPromptKeys},
+    {"credits", kCreditsKeys},
+    {"pauses", kPausesKeys},
 }};
 
 std::string key_name(std::string_view table, std::string_view key) {
