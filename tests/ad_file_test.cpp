@@ -63,6 +63,38 @@ TEST(AdFile, KeysLeftOutKeepTheBuiltInValuesAndTextsBecomeCodePage437) {
   EXPECT_EQ(ad.picture.art->cells.at(5, 1), (Cell{' ', 0x07}));
 }
 
+// Every kind of TOML text, with characters beyond ASCII, quotes and backslashes in it, reads as
+// TOML says, whatever the reader does to keep toml++ from the characters beyond ASCII.
+TEST(AdFile, TextsInEveryKindOfQuotesReadAsTomlSays) {
+  struct Case {
+    const char* what;
+    std::string value;     // as the file writes the marquee's message
+    std::string expected;  // in code page 437; empty: the file is refused
+  };
+  const Case cases[] = {
+      {"basic", R"("Só \"long\" \\ ok")", "S\xA2 \"long\" \\ ok"},
+      {"basic with escapes", R"("\u00e9\\")", "\x82\\"},
+      {"basic, a stray character after it", R"("\u00e9"?)", ""},
+      {"literal", R"('Só "long" \ ok')", "S\xA2 \"long\" \\ ok"},
+      {"multi-line basic", "\"\"\"\nSó \"\"quoted\"\"\"\"\"", "S\xA2 \"\"quoted\"\""},
+      {"multi-line literal", "'''\nSó \"\"\"x\"\"\" \\ ''y'''''", "S\xA2 \"\"\"x\"\"\" \\ ''y''"},
+      {"with a comment after it", "\"░\" # a comment with é and ☃", "\xB0"},
+  };
+  const AdFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        folder.write("ad.toml", "picture = \"board.bin\"\n[marquee]\nmessage = " + c.value + "\n");
+    const AdRead read = read_ad_file(path);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(read.ad);
+      continue;
+    }
+    ASSERT_TRUE(read.ad) << read.error;
+    EXPECT_EQ(read.ad->marquee.message, c.expected);
+  }
+}
+
 TEST(AdFile, EachErrorNamesTheFileTheLineAndTheKey) {
   struct Case {
     const char* what;

@@ -338,65 +338,131 @@ std::string read_whole_file(const std::string& path, std::string& text) {
   return {};
 }
 
-// The line of the first character beyond ASCII outside the texts in quotes and the comments,
-// where TOML allows none; 0 when there is none. toml++ 3.3 asks of such a character whether it
-// is a blank through a table that does not cover it, which is undefined behaviour: the text is
-// refused here before toml++ sees it. Where this reading and TOML's part ways, the file is no
-// TOML already, and toml++ stops at the first such place.
-int line_beyond_ascii_outside_texts(std::string_view text) {
+// The ad file as toml++ is given it: ASCII alone, the same TOML. toml++ 3.3 asks of a character
+// beyond ASCII, wherever it stands outside a text (a key, a value, the bytes an error message
+// takes in), whether it is a blank, through a table that does not cover most of them: undefined
+// behaviour. So each text in quotes is given as a text in double quotes whose characters beyond
+// ASCII are \u escapes (a literal text's backslashes and double quotes escaped too), and a
+// comment's characters beyond ASCII are question marks; lines stay where they are. A character
+// beyond ASCII anywhere else, where TOML allows none, or bytes that are not UTF-8, are refused
+// here, on their line.
+struct AsciiToml {
+  std::string text;
+  int refused_line = 0;  // 0: the text is given
+  std::string why;
+};
+
+AsciiToml ascii_toml(std::string_view text) {
   enum class In { top, comment, basic, literal, basic_lines, literal_lines } in = In::top;
+  AsciiToml result;
+  std::string& out = result.text;
+  out.reserve(text.size() + text.size() / 8);
   int line = 1;
-  // How many quotes follow from `at` on.
   const auto quotes_at = [&text](std::size_t at, char quote) {
     std::size_t n = 0;
     while (at + n < text.size() && text[at + n] == quote) ++n;
     return n;
   };
+  const auto refuse = [&](std::string why) {
+    result.refused_line = line;
+    result.why = std::move(why);
+    return result;
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
     if (c == '\n') {
       ++line;
-      if (in != In::basic_lines && in != In::literal_lines) in = In::top;
+      if (in == In::comment || in == In::basic || in == In::literal) {
+        // A one-line text ends at its line's end: unclosed, which toml++ reports.
+        if (in == In::literal) out += '"';
+        in = In::top;
+      }
+      out += c;
+      continue;
+    }
+    if (byte >= 0x80) {
+      if (in == In::top) {
+        return refuse("a character beyond ASCII outside the texts in quotes and the comments");
+      }
+      // One whole UTF-8 character.
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+      char32_t code_point = byte & (0x7F >> length);
+      bool valid = length > 0 && byte < 0xF5 && i + length <= text.size();
+      for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        code_point = (code_point << 6) | (next & 0x3F);
+      }
+      constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+      valid = valid && code_point >= kShortest[length] && code_point <= 0x10FFFF &&
+              (code_point < 0xD800 || code_point > 0xDFFF);
+      if (!valid) return refuse("bytes that are not UTF-8");
+      i += length - 1;
+      if (in == In::comment) {
+        out += '?';
+        continue;
+      }
+      char escape[16];
+      std::snprintf(escape, sizeof escape, code_point > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                    static_cast<unsigned>(code_point));
+      out += escape;
       continue;
     }
     switch (in) {
       case In::top:
-        if (static_cast<unsigned char>(c) >= 0x80) return line;
-        if (c == '#') in = In::comment;
-        if (c == '"' || c == '\'') {
+        if (c == '#') {
+          in = In::comment;
+        } else if (c == '"' || c == '\'') {
           const bool lines = quotes_at(i, c) >= 3;
           in = c == '"' ? (lines ? In::basic_lines : In::basic)
                         : (lines ? In::literal_lines : In::literal);
+          out += lines ? "\"\"\"" : "\"";
           if (lines) i += 2;
+          continue;
         }
+        out += c;
         break;
       case In::comment:
+        out += c;
         break;
       case In::basic:
-        if (c == '\\') {
-          if (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-        } else if (c == '"') {
-          in = In::top;
+      case In::basic_lines:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          out += c;
+          out += text[++i];  // an escaped quote or backslash ends nothing
+          continue;
         }
+        if (c == '"' && (in == In::basic || quotes_at(i, '"') >= 3)) {
+          // Up to two quotes of the text itself may stand before the closing three.
+          const std::size_t closing =
+              in == In::basic ? 1 : std::min<std::size_t>(quotes_at(i, '"'), 5);
+          out.append(closing, '"');
+          i += closing - 1;
+          in = In::top;
+          continue;
+        }
+        out += c;
         break;
       case In::literal:
-        if (c == '\'') in = In::top;
-        break;
-      case In::basic_lines:
-      case In::literal_lines: {
-        const char quote = in == In::basic_lines ? '"' : '\'';
-        if (in == In::basic_lines && c == '\\') {
-          if (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-        } else if (c == quote && quotes_at(i, quote) >= 3) {
-          // Up to two quotes of the text itself may stand before the closing three.
-          i += std::min<std::size_t>(quotes_at(i, quote), 5) - 1;
+      case In::literal_lines:
+        if (c == '\'' && (in == In::literal || quotes_at(i, '\'') >= 3)) {
+          const std::size_t closing =
+              in == In::literal ? 1 : std::min<std::size_t>(quotes_at(i, '\''), 5);
+          // The literal text's own quotes before the closing three, then its end.
+          for (std::size_t k = 3; k < closing; ++k) out += '\'';
+          out += in == In::literal ? "\"" : "\"\"\"";
+          i += closing - 1;
           in = In::top;
+          continue;
         }
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
         break;
-      }
     }
   }
-  return 0;
+  if (in == In::literal) out += '"';
+  return result;
 }
 
 }  // namespace
@@ -412,13 +478,13 @@ std::string ad_error_line(std::string_view path, const AdPlace& place, std::stri
 
 AdRead read_ad_text(std::string_view text, const std::string& path) {
   AdRead result;
-  if (const int line = line_beyond_ascii_outside_texts(text); line > 0) {
-    result.error = ad_error_line(
-        path, {line, {}}, "a character beyond ASCII outside the texts in quotes and the comments");
+  const AsciiToml ascii = ascii_toml(text);
+  if (ascii.refused_line > 0) {
+    result.error = ad_error_line(path, {ascii.refused_line, {}}, ascii.why);
     return result;
   }
   try {
-    const toml::table top = toml::parse(text, path);
+    const toml::table top = toml::parse(ascii.text, path);
     result.ad = read_advertisement(top, path);
   } catch (const toml::parse_error& error) {
     result.error =
