@@ -14,17 +14,14 @@
 #include "render/terminal_families.h"
 #include "show/intro_sequence.h"
 #include "support/fake_clock.h"
+#include "support/fingerprint.h"
 #include "support/show_directory.h"
 #include "support/temp_dir.h"
 
 namespace bbs {
 namespace {
 
-// FNV-1a, 64 bits.
-std::uint64_t fingerprint(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325) {
-  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3;
-  return hash;
-}
+using testing::fingerprint;
 
 struct ShowRun {
   std::string output;
