@@ -185,6 +185,21 @@ TEST(AdEndToEnd, AnAdOfItsOwnPlaysAsADoorAndUnderTheSshCommand) {
   EXPECT_EQ(session.wait_for_exit().status, 0) << server.log();
 }
 
+// Served, an ad that cannot play is refused before the caller is sent a byte, not even the
+// telnet offers, its error left in the system log rather than on the connection.
+TEST(AdEndToEnd, ACallerIsSentNothingWhenTheAdCannotPlay) {
+  const BoardAd ad;
+  const std::string broken =
+      ad.dir.write("broken.toml", "picture = \"board.bin\"\n[prompt]\nrow = 0\n").string();
+  testing::ServedShow served(ad.dir.path(), {"--ad", broken});
+  testing::TelnetCaller caller(served, testing::CallerOptions{});
+  const std::vector<pid_t> calls = served.wait_for_calls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(served.wait_for_call_end(calls[0]), 2) << served.log();
+  EXPECT_TRUE(caller.wait_until_closed());
+  EXPECT_EQ(caller.received(), "");
+}
+
 // A folder: a broken ad is skipped, with its error on standard error, for one that plays; a
 // folder where none plays is refused with the last error and status 2, nothing on the screen.
 TEST(AdEndToEnd, AFolderSkipsTheAdThatCannotPlayAndRefusesWhenNoneCan) {
