@@ -3,7 +3,8 @@
 # PREFIX (/usr/local), into DESTDIR when set, and `make uninstall` removes it; `make deb` builds a
 # Debian package in DEB_DIR.
 # `make bench` measures the show against other ways of drawing it, `make callgrind` counts the
-# instructions of one marquee frame; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
+# instructions of one marquee frame, `make valgrind` runs the show, three telnet calls and a door
+# call under memcheck; `make fuzz` runs the fuzz targets for FUZZ_SECONDS each
 # (FUZZ_JOBS of them side by side).
 # All install what is missing first, so they work on a fresh Debian machine.
 # The output is kept to what a person reads: no make directory chatter, no line per compiled file
@@ -17,6 +18,7 @@ BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
 CALLGRIND_DIR := build/callgrind
+VALGRIND_DIR := build/valgrind
 PREFIX ?= /usr/local
 DEB_DIR ?= build/deb
 BENCH_CALLERS ?= 1000
@@ -28,7 +30,7 @@ QUIET_CMAKE := -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test web bench callgrind fuzz build install uninstall deb clean format
+.PHONY: run test web bench callgrind valgrind fuzz build install uninstall deb clean format
 
 run:
 	@scripts/install-deps.sh run
@@ -85,6 +87,16 @@ callgrind:
 	@cmake -S . -B $(CALLGRIND_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g >/dev/null
 	@cmake --build $(CALLGRIND_DIR) -j $(JOBS) --target bbs-ad
 	@bench/callgrind_frame.sh $(CALLGRIND_DIR)/bbs-ad $(CALLGRIND_DIR)/callgrind.marquee.out
+
+# The show in a terminal, three telnet calls at once and a door call under valgrind's memcheck,
+# from an optimised build linked dynamically (valgrind cannot follow a static program's
+# allocations): each must end with no error. `make test` runs the same tests.
+valgrind:
+	@scripts/install-deps.sh test
+	@cmake -S . -B $(VALGRIND_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_STATIC=OFF \
+		-DBBS_AD_TESTS=ON >/dev/null
+	@cmake --build $(VALGRIND_DIR) -j $(JOBS) --target bbs_ad_tests
+	@cd $(VALGRIND_DIR) && ctest -R '^UnderValgrind[.]' -j 3 --output-on-failure
 
 # The whole suite twice: as built for use, then with every part, the program included, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so a memory fault fails the run. Ends on one

@@ -23,14 +23,14 @@ std::string outcome(const DropFileRead& read) {
   if (!read.file) return "line " + std::to_string(read.error.line) + ": " + read.error.what;
   const DropFile& file = *read.file;
   return "handle " + std::to_string(file.socket_handle.value_or(-1)) + " local " +
-         std::to_string(file.local) + " minutes " + std::to_string(file.minutes_left) +
+         std::to_string(file.local) + " minutes " + std::to_string(file.minutes_left.count()) +
          " emulation " + std::to_string(static_cast<int>(file.emulation)) + " node " +
          std::to_string(file.node) + " user '" + file.user + "'";
 }
 
 std::string out_of_range(const DropFile& file) {
   if (file.emulation > DoorEmulation::maxgfx) return "an emulation past MaxGfx";
-  if (file.minutes_left < 0) return "negative minutes left";
+  if (file.minutes_left.count() < 0) return "negative minutes left";
   if (file.node < 0) return "a negative node";
   if (file.socket_handle && *file.socket_handle < 0) return "a negative socket handle";
   if (file.socket_handle && file.kind != DropFileKind::door32_sys) {
@@ -58,6 +58,8 @@ std::string drop_file_failure(std::span<const std::uint8_t> input) {
              std::to_string(lines);
     }
     if (read.error.what.empty()) return "an error with no reason";
+    // The longest reason quotes 40 characters of a field, a few dozen more around them.
+    if (read.error.what.size() > 300) return "an error line that grows with its field";
     const std::string line = printable_text(drop_file_error_line("DOOR32.SYS", read.error));
     if (std::any_of(line.begin(), line.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {

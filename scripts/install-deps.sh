@@ -5,9 +5,9 @@
 #                                  telnet client, systemd-socket-activate and systemd-analyze
 #                                  (package systemd), sshd and ssh, openbsd-inetd (never started
 #                                  as the system's: the tests start it themselves), man and groff,
-#                                  dpkg-shlibdeps for make deb; for the web page's tests Chromium,
-#                                  websockify, a font and what `web` installs, and the tests' npm
-#                                  packages
+#                                  dpkg-shlibdeps for make deb, valgrind; for the web page's tests
+#                                  Chromium, websockify, a font and what `web` installs, and the
+#                                  tests' npm packages
 #   scripts/install-deps.sh bench  the above but the telnet client, ncursesw and the plotting tool
 #   scripts/install-deps.sh callgrind  the build tools and valgrind, for make callgrind
 #   scripts/install-deps.sh fuzz   the above, clang 14 with its sanitizer and libFuzzer runtimes,
@@ -28,7 +28,7 @@ purpose=${1:-run}
 case "$purpose" in
   run) ;;
   test) packages="$packages libgtest-dev libvterm-dev telnet systemd openssh-server openssh-client
-    openbsd-inetd man-db groff-base dpkg-dev chromium websockify fonts-dejavu-core" ;;
+    openbsd-inetd man-db groff-base dpkg-dev chromium websockify fonts-dejavu-core valgrind" ;;
   web) packages="" ;;
   deb) packages="$packages dpkg-dev" ;;
   bench) packages="$packages libgtest-dev libvterm-dev libncurses-dev gnuplot-nox systemd" ;;

@@ -39,14 +39,17 @@ int main(int argc, char* argv[]) {
   const bbs::Advertisement& ad = chosen.ad ? *chosen.ad : bbs::built_in_ad();
   const std::string ad_logged = chosen.ad ? chosen.ad->name : std::string();
   if (command_line.door_file) {
-    return bbs::run_door(bbs::DoorRequest{.drop_file = *command_line.door_file,
-                                          .idle_seconds = command_line.idle_seconds,
-                                          .charset = command_line.charset,
-                                          .terminal_type = command_line.terminal_type,
-                                          .input_closed = closed.input,
-                                          .output_closed = closed.output,
-                                          .ad = &ad,
-                                          .ad_logged = ad_logged});
+    const auto idle = command_line.idle_seconds;
+    return bbs::run_door(bbs::DoorRequest{
+        .drop_file = *command_line.door_file,
+        .door_server = command_line.door_server,
+        .idle_limit = idle ? std::optional(std::chrono::seconds(*idle)) : std::nullopt,
+        .charset = command_line.charset,
+        .terminal_type = command_line.terminal_type,
+        .input_closed = closed.input,
+        .output_closed = closed.output,
+        .ad = &ad,
+        .ad_logged = ad_logged});
   }
   bbs::Pacer pacer;
 

@@ -106,6 +106,7 @@ TEST(CommandLine, TelnetModeAndTheTerminalsOptions) {
     std::optional<CharacterSet> charset;
     std::optional<std::string> terminal_type = std::nullopt;
   };
+  const std::string long_value(5000, 'x');
   const Case cases[] = {
       {{"--telnet"}, "", true, std::nullopt, std::nullopt},
       {{"--telnet", "--idle", "30"}, "", true, 30, std::nullopt},
@@ -153,7 +154,14 @@ TEST(CommandLine, TelnetModeAndTheTerminalsOptions) {
        std::nullopt,
        std::nullopt},
       {{"--terminal", "\x1b[2J"},
-       "option '--terminal' takes a terminal type of 1 to 40 printable characters, not '\x1b[2J'",
+       "option '--terminal' takes a terminal type of 1 to 40 printable characters, not '\\x1b[2J'",
+       false,
+       std::nullopt,
+       std::nullopt},
+      // A value is quoted by its first 40 characters at most, whatever its length.
+      {{"--charset", long_value.c_str()},
+       "option '--charset' takes cp437 or utf8, not '" + std::string(40, 'x') +
+           "'... (cut: 5000 bytes in all)",
        false,
        std::nullopt,
        std::nullopt},
@@ -190,6 +198,7 @@ TEST(CommandLine, DoorModeTakesTheDropFileAndTheCallersOptions) {
     std::string refusal;
     std::optional<std::string> door_file;
     std::optional<int> idle_seconds;
+    std::optional<std::string> door_server = std::nullopt;  // as door_server_text gives it
   };
   const Case cases[] = {
       {{"--door", "/bbs/node1/DOOR32.SYS"}, "", "/bbs/node1/DOOR32.SYS", std::nullopt},
@@ -198,6 +207,25 @@ TEST(CommandLine, DoorModeTakesTheDropFileAndTheCallersOptions) {
       {{"--door="}, "option '--door' takes a drop file", std::nullopt, std::nullopt},
       {{"--telnet", "--door", "DOOR32.SYS"},
        "options '--telnet' and '--door' exclude each other",
+       std::nullopt,
+       std::nullopt},
+      {{"--door", "door32.sys", "--connect", "127.0.0.1:4000"},
+       "",
+       "door32.sys",
+       std::nullopt,
+       "127.0.0.1:4000"},
+      {{"--connect=[::1]:65535", "--door", "DOOR32.SYS"},
+       "",
+       "DOOR32.SYS",
+       std::nullopt,
+       "[::1]:65535"},
+      {{"--door", "DOOR32.SYS", "--connect", "bbs-1.example:023"},
+       "",
+       "DOOR32.SYS",
+       std::nullopt,
+       "bbs-1.example:23"},
+      {{"--connect", "127.0.0.1:4000"},
+       "option '--connect' is for a door: it needs '--door FILE'",
        std::nullopt,
        std::nullopt},
   };
@@ -209,6 +237,10 @@ TEST(CommandLine, DoorModeTakesTheDropFileAndTheCallersOptions) {
       EXPECT_EQ(command_line.request, Request::play_show) << command_line.refusal;
       EXPECT_EQ(command_line.door_file, c.door_file);
       EXPECT_EQ(command_line.idle_seconds, c.idle_seconds);
+      EXPECT_EQ(command_line.door_server
+                    ? std::optional(door_server_text(*command_line.door_server))
+                    : std::nullopt,
+                c.door_server);
       EXPECT_FALSE(command_line.telnet);
     } else {
       EXPECT_EQ(command_line.refusal, c.refusal + " (see bbs-ad --help)");
@@ -346,6 +378,29 @@ TEST(PrintableText, KeepsPrintableTextAndShowsEveryByteThatCouldActOnATerminalAs
   };
   for (const Case& c : cases) {
     EXPECT_EQ(printable_text(c.text), c.printable) << ::testing::PrintToString(std::string(c.text));
+  }
+}
+
+TEST(PrintableText, CutKeepsWholeCharactersAndEscapesAndSaysWhetherItCut) {
+  struct Case {
+    std::string_view text;
+    std::size_t longest;
+    std::string_view shown;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"abc", 3, "abc", false},
+      {"abcd", 3, "abc", true},
+      {"", 0, "", false},
+      {"ab\x01", 5, "ab", true},  // the escape's four characters do not fit
+      {"ab\x01", 6, "ab\\x01", false},
+      {"\xe2\x96\x91\xe2\x96\x91", 1, "\xe2\x96\x91", true},  // a UTF-8 character is one
+      {"\xe2\x96x", 4, "\\xe2", true},                        // a stray byte escaped, never split
+  };
+  for (const Case& c : cases) {
+    const PrintableCut shown = printable_text_cut(c.text, c.longest);
+    EXPECT_EQ(shown.text, c.shown) << ::testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(shown.cut, c.cut) << ::testing::PrintToString(std::string(c.text));
   }
 }
 

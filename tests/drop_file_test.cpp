@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,12 @@ namespace {
 using testing::DoorCall;
 using testing::drop_file_text;
 using testing::with_line;
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 TEST(DropFile, KindIsChosenByTheFileNameInAnyCase) {
   struct Case {
@@ -38,7 +45,7 @@ TEST(DropFile, FieldsAreReadFromEitherFormWithEitherLineEnd) {
   struct Expected {
     std::optional<int> socket_handle;
     bool local;
-    int minutes_left;
+    std::chrono::minutes minutes_left;
     DoorEmulation emulation;
     int node;
     const char* user;
@@ -54,31 +61,31 @@ TEST(DropFile, FieldsAreReadFromEitherFormWithEitherLineEnd) {
       {"door32 telnet socket, ANSI, CR LF",
        DropFileKind::door32_sys,
        DoorCall{.comm_type = 2, .handle = 3, .minutes_left = 42, .emulation = 1, .node = 7},
-       {3, false, 42, ansi, 7, "Ada Caller"}},
+       {3, false, std::chrono::minutes(42), ansi, 7, "Ada Caller"}},
       {"door32 telnet on standard input and output, Avatar, LF",
        DropFileKind::door32_sys,
        DoorCall{.handle = -1, .emulation = 2, .line_end = "\n"},
-       {std::nullopt, false, 60, DoorEmulation::avatar, 1, "Ada Caller"}},
+       {std::nullopt, false, std::chrono::minutes(60), DoorEmulation::avatar, 1, "Ada Caller"}},
       {"door32 local, ASCII, LF",
        DropFileKind::door32_sys,
        DoorCall{.comm_type = 0, .handle = 0, .emulation = 0, .line_end = "\n"},
-       {std::nullopt, true, 60, DoorEmulation::ascii, 1, "Ada Caller"}},
+       {std::nullopt, true, std::chrono::minutes(60), DoorEmulation::ascii, 1, "Ada Caller"}},
       {"door32 MaxGfx read as given",
        DropFileKind::door32_sys,
        DoorCall{.emulation = 4},
-       {std::nullopt, false, 60, DoorEmulation::maxgfx, 1, "Ada Caller"}},
+       {std::nullopt, false, std::chrono::minutes(60), DoorEmulation::maxgfx, 1, "Ada Caller"}},
       {"door32 no alias: the real name",
        DropFileKind::door32_sys,
        DoorCall{.user = ""},
-       {std::nullopt, false, 60, ansi, 1, "Ada Lovelace"}},
+       {std::nullopt, false, std::chrono::minutes(60), ansi, 1, "Ada Lovelace"}},
       {"door.sys GR, CR LF",
        DropFileKind::door_sys,
        DoorCall{.minutes_left = 15, .emulation = 1, .node = 3},
-       {std::nullopt, false, 15, ansi, 3, "Ada Caller"}},
+       {std::nullopt, false, std::chrono::minutes(15), ansi, 3, "Ada Caller"}},
       {"door.sys NG, COM0:, LF",
        DropFileKind::door_sys,
        DoorCall{.comm_type = 0, .emulation = 0, .line_end = "\n"},
-       {std::nullopt, true, 60, DoorEmulation::ascii, 1, "Ada Caller"}},
+       {std::nullopt, true, std::chrono::minutes(60), DoorEmulation::ascii, 1, "Ada Caller"}},
   };
   for (const Case& c : cases) {
     const DropFileRead read = parse_drop_file(c.kind, drop_file_text(c.kind, c.call));
@@ -105,7 +112,8 @@ TEST(DropFile, ValuesMayHaveBlanksAroundThemAndGraphicsAnyCase) {
   const std::string door32 =
       with_line(drop_file_text(DropFileKind::door32_sys, DoorCall{}), 9, "\t 30 ");
   ASSERT_TRUE(parse_drop_file(DropFileKind::door32_sys, door32).file);
-  EXPECT_EQ(parse_drop_file(DropFileKind::door32_sys, door32).file->minutes_left, 30);
+  EXPECT_EQ(parse_drop_file(DropFileKind::door32_sys, door32).file->minutes_left,
+            std::chrono::minutes(30));
 }
 
 TEST(DropFile, EachMalformedFormNamesItsLine) {
@@ -113,7 +121,7 @@ TEST(DropFile, EachMalformedFormNamesItsLine) {
     DropFileKind kind;
     std::string text;
     int line;
-    const char* what;
+    std::string what;
   };
   const std::string door32 = drop_file_text(DropFileKind::door32_sys, DoorCall{});
   const std::string door_sys = drop_file_text(DropFileKind::door_sys, DoorCall{});
@@ -128,24 +136,30 @@ TEST(DropFile, EachMalformedFormNamesItsLine) {
       {DropFileKind::door32_sys, with_line(door32, 1, "1"), 1,
        "comm type 1 (serial) cannot be served; 0 (local) or 2 (telnet) can"},
       {DropFileKind::door32_sys, with_line(door32, 2, "0x05"), 2,
-       "the comm handle must be a whole number from -999999999, not '0x05'"},
+       "the comm handle must be a whole number from -999999999 to 999999999, not '0x05'"},
       {DropFileKind::door32_sys, with_line(door32, 9, "-5"), 9,
-       "the minutes left must be a whole number from 0, not '-5'"},
+       "the minutes left must be a whole number from 0 to 999999999, not '-5'"},
       {DropFileKind::door32_sys, with_line(door32, 9, "99999999999"), 9,
-       "the minutes left must be a whole number from 0, not '99999999999'"},
+       "the minutes left must be a whole number from 0 to 999999999, not '99999999999'"},
+      {DropFileKind::door32_sys, with_line(door32, 9, "2147483648"), 9,
+       "the minutes left must be a whole number from 0 to 999999999, not '2147483648'"},
+      // A field of 60 KB is quoted by its first 40 characters, ten escapes here.
+      {DropFileKind::door32_sys, with_line(door32, 11, std::string(60000, '\0')), 11,
+       "the node must be a whole number from 0 to 999999999, not '" + repeated("\\x00", 10) +
+           "'... (cut: 60000 bytes in all)"},
       {DropFileKind::door32_sys, with_line(door32, 10, "5"), 10,
        "the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 MaxGfx) must be a whole number from 0 "
        "to 4, not '5'"},
       {DropFileKind::door32_sys, with_line(door32, 11, ""), 11,
-       "the node must be a whole number from 0, not ''"},
+       "the node must be a whole number from 0 to 999999999, not ''"},
       {DropFileKind::door_sys, testing::cut_before_line(door_sys, 52), 52,
        "missing: the file ends after line 51, and a DOOR.SYS has 52 lines"},
       {DropFileKind::door_sys, with_line(door_sys, 1, "LPT1:"), 1,
        "the COM port must be COM0: (local) or COM1: and on, not 'LPT1:'"},
       {DropFileKind::door_sys, with_line(door_sys, 4, "one"), 4,
-       "the node must be a whole number from 0, not 'one'"},
+       "the node must be a whole number from 0 to 999999999, not 'one'"},
       {DropFileKind::door_sys, with_line(door_sys, 19, "1.5"), 19,
-       "the minutes left must be a whole number from 0, not '1.5'"},
+       "the minutes left must be a whole number from 0 to 999999999, not '1.5'"},
       {DropFileKind::door_sys, with_line(door_sys, 20, "RIP"), 20,
        "the graphics mode must be GR, NG or 7E, not 'RIP'"},
   };
@@ -157,36 +171,55 @@ TEST(DropFile, EachMalformedFormNamesItsLine) {
   }
 }
 
-TEST(DropFile, FileThatCannotBeReadIsAnErrorNamingIt) {
+TEST(DropFile, FileIsFoundWhateverTheCaseOfItsNameOrIsAnErrorNamingIt) {
   testing::TempDir dir;
-  const std::filesystem::path good =
-      dir.write("door32.sys", drop_file_text(DropFileKind::door32_sys, DoorCall{}));
+  const std::string door32 = drop_file_text(DropFileKind::door32_sys, DoorCall{});
+  const std::string door_sys = drop_file_text(DropFileKind::door_sys, DoorCall{});
+  dir.write("door32.sys", door32);  // as one board spells it
+  std::filesystem::create_directory(dir.path() / "node2");
+  dir.write("node2/Door.Sys", door_sys);
+  dir.write("node2/DOOR.SYS.bak", door32);  // only the same name in another case
+  std::filesystem::create_directory(dir.path() / "node3");
+  dir.write("node3/DOOR.SYS", door_sys);  // the exact name wins over the others
+  dir.write("node3/door.sys", door32);
   std::filesystem::create_directory(dir.path() / "nodes");
   std::filesystem::create_directory(dir.path() / "nodes" / "DOOR.SYS");
   const std::filesystem::path long_file =
       dir.write("DOOR.SYS", std::string(kMaxDropFileBytes + 1, '\n'));
   struct Case {
     std::filesystem::path path;
+    std::optional<DropFileKind> read_as;  // the form read, or none: the error line
     std::string line;
   };
   const Case cases[] = {
-      {dir.path() / "DOOR32.SYS",
-       (dir.path() / "DOOR32.SYS").string() + ": cannot be read: No such file or directory"},
-      {dir.path() / "nodes" / "DOOR.SYS",
+      {dir.path() / "DOOR32.SYS", DropFileKind::door32_sys, ""},
+      {dir.path() / "Door32.Sys", DropFileKind::door32_sys, ""},
+      {dir.path() / "node2" / "DOOR.SYS", DropFileKind::door_sys, ""},
+      {dir.path() / "node3" / "DOOR.SYS", DropFileKind::door_sys, ""},
+      {dir.path() / "node3" / "Door.sys", DropFileKind::door_sys, ""},  // node3/DOOR.SYS, first
+      {dir.path() / "node2" / "DOOR32.SYS", std::nullopt,
+       (dir.path() / "node2" / "DOOR32.SYS").string() +
+           ": cannot be read: No such file or directory"},
+      {dir.path() / "node4" / "DOOR32.SYS", std::nullopt,
+       (dir.path() / "node4" / "DOOR32.SYS").string() +
+           ": cannot be read: No such file or directory"},
+      {dir.path() / "nodes" / "DOOR.SYS", std::nullopt,
        (dir.path() / "nodes" / "DOOR.SYS").string() + ": cannot be read: not a regular file"},
-      {long_file, long_file.string() + ": longer than 64 KiB: not a drop file"},
-      {dir.path() / "call.txt",
+      {long_file, std::nullopt, long_file.string() + ": longer than 64 KiB: not a drop file"},
+      {dir.path() / "call.txt", std::nullopt,
        (dir.path() / "call.txt").string() +
            ": not a drop file's name: DOOR32.SYS or DOOR.SYS, in any case"},
   };
   for (const Case& c : cases) {
     const DropFileRead read = read_drop_file(c.path.string());
-    EXPECT_FALSE(read.file.has_value()) << c.path;
-    EXPECT_EQ(drop_file_error_line(c.path.string(), read.error), c.line);
+    if (!c.read_as) {
+      EXPECT_FALSE(read.file.has_value()) << c.path;
+      EXPECT_EQ(drop_file_error_line(c.path.string(), read.error), c.line);
+      continue;
+    }
+    ASSERT_TRUE(read.file.has_value()) << c.path << ": " << read.error.what;
+    EXPECT_EQ(read.file->kind, *c.read_as) << c.path;
   }
-  const DropFileRead read = read_drop_file(good.string());
-  ASSERT_TRUE(read.file.has_value()) << read.error.what;
-  EXPECT_EQ(read.file->kind, DropFileKind::door32_sys);
   EXPECT_EQ(drop_file_error_line("D/DOOR.SYS", DropFileError{20, "bad"}),
             "D/DOOR.SYS line 20: bad");
 }

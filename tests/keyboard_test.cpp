@@ -318,6 +318,29 @@ TEST(HostKeyWait, TheIdleLimitEndsAnUnlimitedWait) {
   EXPECT_EQ(terminal.host.service(1, 1).kind, HostEvent::Kind::gone);
 }
 
+// Each key starts the idle limit again: a slow typist, each key a little under the limit after
+// the one before, is never cut off mid-line; the limit runs out its whole length after the last.
+TEST(HostKeyWait, EachKeyStartsTheIdleLimitAgain) {
+  PtyHost terminal;
+  testing::FakeClock fake;
+  terminal.host.core.clock = fake.clock();
+  terminal.host.core.idle.seconds = 2;
+  const Nanoseconds began = fake.now();
+  constexpr milliseconds kApart(1500);
+  Keystroke key;
+  for (int typed = 1; typed <= 3; ++typed) {
+    fake.at(began + typed * kApart, [&] {
+      write_bytes(terminal.pty.master, "a");
+      wait_until_readable(terminal.pty.slave, 1);
+    });
+    ASSERT_EQ(terminal.host.read_key(-1, key), KeyRead::key) << "key " << typed;
+    EXPECT_EQ(fake.now(), began + typed * kApart);
+  }
+  EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::interrupted);
+  EXPECT_TRUE(terminal.host.core.idle.expired);
+  EXPECT_EQ(fake.now(), began + 3 * kApart + std::chrono::seconds(2));
+}
+
 TEST(HostKeyWait, AHangUpEndsTheInput) {
   PtyHost terminal;
   close(terminal.pty.master);

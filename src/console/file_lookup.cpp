@@ -30,11 +30,11 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
          });
 }
 
-// The entries of the working directory that match `name` without regard to case, sorted so the
-// choice never depends on the order the directory lists them in.
-std::vector<std::string> case_variants(const std::string& name) {
+// The entries of `folder` that match `name` without regard to case, sorted so the choice never
+// depends on the order the folder lists them in.
+std::vector<std::string> case_variants(const std::string& folder, const std::string& name) {
   std::vector<std::string> matches;
-  DIR* directory = opendir(".");
+  DIR* directory = opendir(folder.c_str());
   if (directory == nullptr) return matches;
   while (const dirent* entry = readdir(directory)) {
     if (same_ignoring_case(entry->d_name, name)) matches.emplace_back(entry->d_name);
@@ -46,16 +46,21 @@ std::vector<std::string> case_variants(const std::string& name) {
 
 }  // namespace
 
-int open_ignoring_case(const std::string& name) {
-  const int fd = open_read_only(name);
+int open_ignoring_case(const std::string& path) {
+  const int fd = open_read_only(path);
   if (fd >= 0 || errno != ENOENT) return fd;
 
-  const std::vector<std::string> matches = case_variants(name);
+  // "name" is looked for in ".", "/name" in "/", "dir/name" in "dir/".
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::vector<std::string> matches = name.empty() ? std::vector<std::string>{}
+                                                        : case_variants(folder, name);
   if (matches.empty()) {
     errno = ENOENT;
     return -1;
   }
-  return open_read_only(matches.front());
+  return open_read_only(slash == std::string::npos ? matches.front() : folder + matches.front());
 }
 
 }  // namespace bbs

@@ -3,19 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/error_locations.h"
 #include "console/error_messages.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_ending.h"
+#include "door/door_refusal.h"
+#include "door/door_server.h"
+#include "door/door_socket.h"
 #include "door/door_terminal.h"
 #include "door/drop_file.h"
 #include "host/call_log.h"
-#include "host/error_line.h"
 #include "host/host_core.h"
 #include "host/output_port.h"
 #include "host/signals.h"
@@ -27,9 +31,20 @@
 namespace bbs {
 namespace {
 
-int refuse(const DoorRequest& request, const DropFileError& error) {
-  write_error_line(STDERR_FILENO, drop_file_error_line(request.drop_file, error));
+// The descriptors the caller may be on: standard input and output, and the socket the drop file
+// names.
+struct CallerDescriptors {
+  int fds[3] = {STDIN_FILENO, STDOUT_FILENO, -1};
+};
+
+int refuse(std::string_view line, const CallerDescriptors& caller) {
+  say_door_refused(line, caller.fds);
   return kDoorRefused;
+}
+
+int refuse(const DoorRequest& request, const DropFileError& error,
+           const CallerDescriptors& caller) {
+  return refuse(drop_file_error_line(request.drop_file, error), caller);
 }
 
 // Standard input is a terminal, a pipe or a socket: where a BBS puts a caller.
@@ -37,6 +52,25 @@ bool connection_on_standard_input(const DoorRequest& request) {
   struct stat status {};
   return !request.input_closed && fstat(STDIN_FILENO, &status) == 0 &&
          (isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+// Keys can come on standard input: it was open at the start, and is no device that is not a
+// terminal (/dev/null, where a board that hands the caller over by socket puts it).
+bool keys_on_standard_input(const DoorRequest& request) {
+  struct stat status {};
+  return !request.input_closed && fstat(STDIN_FILENO, &status) == 0 &&
+         (!S_ISCHR(status.st_mode) || isatty(STDIN_FILENO) == 1);
+}
+
+// What is wrong with a drop file that puts the caller on standard input when no key can come
+// from there: the line that says so.
+DropFileError no_caller_on_standard_input(const DropFile& file) {
+  constexpr std::string_view kBut =
+      " puts the caller on standard input, and standard input is no terminal, pipe, socket or "
+      "file";
+  if (file.kind == DropFileKind::door_sys) return {1, "the COM port" + std::string(kBut)};
+  if (file.local) return {1, "comm type 0 (local)" + std::string(kBut)};
+  return {kDoor32SysHandleLine, "a handle below 0" + std::string(kBut)};
 }
 
 [[noreturn]] void play(TextConsole& console, const TerminalProfile& profile,
@@ -99,22 +133,40 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
 }  // namespace
 
 int run_door(const DoorRequest& request) {
+  CallerDescriptors caller;
   const DropFileRead read = read_drop_file(request.drop_file);
-  if (!read.file) return refuse(request, read.error);
+  if (!read.file) return refuse(request, read.error, caller);
   const DropFile& file = *read.file;
+  caller.fds[2] = file.socket_handle.value_or(-1);
   const TerminalProfile profile =
       door_profile(file.emulation, request.charset, request.terminal_type);
-  const int key_wait_seconds =
-      door_key_wait_seconds(request.idle_seconds.value_or(kDefaultIdleSeconds), file.minutes_left);
-  if (file.socket_handle && is_socket(*file.socket_handle)) {
-    play_on_socket(request, file, *file.socket_handle, key_wait_seconds, profile);
+  const auto key_wait = door_key_wait_seconds(
+      request.idle_limit.value_or(std::chrono::seconds(kDefaultIdleSeconds)), file.minutes_left);
+  const int key_wait_seconds = static_cast<int>(key_wait.count());
+  if (request.door_server) {
+    const DoorServerConnection connection = connect_to_door_server(*request.door_server);
+    if (connection.fd < 0) return refuse(connection.error, caller);
+    play_on_socket(request, file, connection.fd, key_wait_seconds, profile);
   }
-  // Some BBSes name the call's socket while they hand the caller over on a pty or pipes: a
-  // handle not inherited, with a connection on standard input, is that.
-  if (file.socket_handle && !connection_on_standard_input(request)) {
-    return refuse(request, {kDoor32SysHandleLine,
-                            "handle " + std::to_string(*file.socket_handle) +
-                                " is not an open socket, and standard input is no connection"});
+  if (file.socket_handle) {
+    const HandleKind kind = handle_kind(*file.socket_handle);
+    if (kind == HandleKind::connection) {
+      play_on_socket(request, file, *file.socket_handle, key_wait_seconds, profile);
+    }
+    if (kind != HandleKind::not_a_socket) {
+      return refuse(request, {kDoor32SysHandleLine, handle_fault(*file.socket_handle)}, caller);
+    }
+    // Some BBSes name the call's socket while they hand the caller over on a pty or pipes: a
+    // handle not inherited, with a connection on standard input, is that.
+    if (!connection_on_standard_input(request)) {
+      return refuse(
+          request,
+          {kDoor32SysHandleLine, "handle " + std::to_string(*file.socket_handle) +
+                                     " is not an open socket, and standard input is no connection"},
+          caller);
+    }
+  } else if (!keys_on_standard_input(request)) {
+    return refuse(request, no_caller_on_standard_input(file), caller);
   }
   play_on_standard_streams(request, file, key_wait_seconds, profile);
 }

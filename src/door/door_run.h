@@ -3,17 +3,20 @@
 // held, the end.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "ad/advertisement.h"
+#include "door/door_server.h"
 #include "render/terminal_profile.h"
 
 namespace bbs {
 
 struct DoorRequest {
-  std::string drop_file;            // --door FILE
-  std::optional<int> idle_seconds;  // --idle
+  std::string drop_file;                           // --door FILE
+  std::optional<DoorServer> door_server;           // --connect HOST:PORT
+  std::optional<std::chrono::seconds> idle_limit;  // --idle
   std::optional<CharacterSet> charset;
   std::optional<std::string> terminal_type;  // --terminal
   bool input_closed = false;  // the program was started with standard input or output closed
@@ -25,10 +28,12 @@ struct DoorRequest {
 // Status 2: the door cannot start.
 inline constexpr int kDoorRefused = 2;
 
-// Plays the show as a door and ends the program. Returns only when the door cannot start (a
-// drop file missing or unusable, a socket handle that is no open socket with no connection on
-// standard input), after one line on standard error that names the file and the line: the
-// status to end with, kDoorRefused. Nothing has been sent to the caller then.
+// Plays the show as a door and ends the program: to the board's door server when one is named,
+// else to the socket the drop file names, else on standard input and output. Returns only when
+// the door cannot start (a drop file missing or unusable, a door server that does not answer, a
+// socket handle that names no connection, no caller on standard input), after one line that
+// says why (door/door_refusal.h): the status to end with, kDoorRefused. Nothing of the show has
+// been sent to the caller then.
 int run_door(const DoorRequest& request);
 
 }  // namespace bbs

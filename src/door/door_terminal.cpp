@@ -12,11 +12,12 @@ TerminalProfile door_profile(DoorEmulation emulation, std::optional<CharacterSet
                                    charset);
 }
 
-int door_key_wait_seconds(int idle_seconds, int minutes_left) {
-  const long long time_left = std::max(1LL, static_cast<long long>(minutes_left) * 60);
-  const long long limit =
-      idle_seconds > 0 ? std::min<long long>(idle_seconds, time_left) : time_left;
-  return static_cast<int>(std::min<long long>(limit, INT_MAX));
+std::chrono::seconds door_key_wait_seconds(std::chrono::seconds idle_limit,
+                                           std::chrono::minutes minutes_left) {
+  using std::chrono::seconds;
+  const seconds time_left = std::max<seconds>(seconds(1), minutes_left);
+  const seconds limit = idle_limit > seconds(0) ? std::min(idle_limit, time_left) : time_left;
+  return std::min(limit, seconds(INT_MAX));
 }
 
 }  // namespace bbs

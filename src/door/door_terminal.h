@@ -2,6 +2,7 @@
 // the options the sysop put on the door's command line.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,9 +19,10 @@ namespace bbs {
 TerminalProfile door_profile(DoorEmulation emulation, std::optional<CharacterSet> charset,
                              const std::optional<std::string>& terminal_type = std::nullopt);
 
-// The limit of the prompt's and the report's key waits, in seconds: the smaller of
-// `idle_seconds` (0: none) and the caller's minutes left. With no time left it is one second,
-// as a limit of 0 would be none.
-int door_key_wait_seconds(int idle_seconds, int minutes_left);
+// The limit of the prompt's and the report's key waits: the smaller of `idle_limit` (--idle, 0:
+// none) and the caller's minutes left, at most INT_MAX seconds. With no time left it is one
+// second, as a limit of 0 would be none. Two types, so the two cannot be swapped unseen.
+std::chrono::seconds door_key_wait_seconds(std::chrono::seconds idle_limit,
+                                           std::chrono::minutes minutes_left);
 
 }  // namespace bbs

@@ -1,6 +1,5 @@
 #include "door/drop_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "console/file_lookup.h"
+#include "host/error_line.h"
 
 namespace bbs {
 namespace {
@@ -75,10 +77,6 @@ std::optional<int> whole_number(std::string_view text, bool negative_allowed) {
   return negative ? -value : value;
 }
 
-std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
-}
-
 // Reads the fields of one form from its lines, the first fault kept.
 class FieldReader {
  public:
@@ -107,11 +105,8 @@ class FieldReader {
     if (failed()) return lowest;
     const std::optional<int> value = whole_number(text(line), lowest < 0);
     if (!value || *value < lowest || *value > highest) {
-      const std::string range =
-          highest == kMaxNumber
-              ? "a whole number from " + std::to_string(lowest)
-              : "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
-      fail(line, std::string(field) + " must be " + range + ", not " + quoted(text(line)));
+      fail(line, std::string(field) + " must be a whole number from " + std::to_string(lowest) +
+                     " to " + std::to_string(highest) + ", not " + quoted_text(text(line)));
       return lowest;
     }
     return *value;
@@ -149,8 +144,8 @@ DropFileRead parse_door32_sys(std::string_view text) {
   file.local = comm_type == 0;
   const std::string_view alias = trimmed(reader.text(kDoor32Alias));
   file.user = std::string(alias.empty() ? trimmed(reader.text(kDoor32RealName)) : alias);
-  file.minutes_left =
-      reader.number(kDoor32MinutesLeft, "the minutes left", 0, FieldReader::kMaxNumber);
+  file.minutes_left = std::chrono::minutes(
+      reader.number(kDoor32MinutesLeft, "the minutes left", 0, FieldReader::kMaxNumber));
   file.emulation = static_cast<DoorEmulation>(reader.number(
       kDoor32Emulation, "the emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 MaxGfx)", 0, 4));
   file.node = reader.number(kDoor32Node, "the node", 0, FieldReader::kMaxNumber);
@@ -170,13 +165,13 @@ DropFileRead parse_door_sys(std::string_view text) {
   const std::optional<int> port_number = whole_number(digits, false);
   if (!reader.failed() && (!port.starts_with("com") || !port_number)) {
     reader.fail(kDoorSysComPort, "the COM port must be COM0: (local) or COM1: and on, not " +
-                                     quoted(reader.text(kDoorSysComPort)));
+                                     quoted_text(reader.text(kDoorSysComPort)));
   }
   file.local = port_number == 0;
   file.node = reader.number(kDoorSysNode, "the node", 0, FieldReader::kMaxNumber);
   file.user = std::string(trimmed(reader.text(kDoorSysUser)));
-  file.minutes_left =
-      reader.number(kDoorSysMinutesLeft, "the minutes left", 0, FieldReader::kMaxNumber);
+  file.minutes_left = std::chrono::minutes(
+      reader.number(kDoorSysMinutesLeft, "the minutes left", 0, FieldReader::kMaxNumber));
   // GR: ANSI graphics; NG: none; 7E: 7-bit, taken as plain text, which sends no byte past 127.
   const std::string graphics = lower_case(trimmed(reader.text(kDoorSysGraphics)));
   if (graphics == "gr") {
@@ -185,7 +180,7 @@ DropFileRead parse_door_sys(std::string_view text) {
     file.emulation = DoorEmulation::ascii;
   } else {
     reader.fail(kDoorSysGraphics, "the graphics mode must be GR, NG or 7E, not " +
-                                      quoted(reader.text(kDoorSysGraphics)));
+                                      quoted_text(reader.text(kDoorSysGraphics)));
   }
   return finished(reader, std::move(file));
 }
@@ -211,8 +206,9 @@ DropFileRead read_drop_file(const std::string& path) {
     return DropFileRead{std::nullopt,
                         {0, "not a drop file's name: DOOR32.SYS or DOOR.SYS, in any case"}};
   }
-  // Non-blocking, so a FIFO put in its place cannot hold the door up before it is refused.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Boards spell the name in either case: the file is found in its folder whatever the case of
+  // its name, opened non-blocking so a FIFO put in its place cannot hold the door up.
+  const int fd = open_ignoring_case(path);
   if (fd < 0)
     return DropFileRead{std::nullopt, {0, std::string("cannot be read: ") + strerror(errno)}};
   struct stat status {};

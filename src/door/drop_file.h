@@ -1,10 +1,11 @@
 // The drop file a BBS writes for a door it starts: who is calling, on which node, through what
 // connection, with what emulation and how many minutes left. Two forms are read, chosen by the
 // file's name without regard to case: DOOR32.SYS (one field a line, the call's socket handle on
-// line 2) and the 52-line DOOR.SYS. Lines end in CR LF or LF. Reading does no I/O but the one
-// read of the file; a file that cannot be used is an error naming its line.
+// line 2) and the 52-line DOOR.SYS. Lines end in CR LF or LF. The file is found in its folder
+// whatever the case of its name; a file that cannot be used is an error naming its line.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ struct DropFile {
   // and a handle of 0 or more); none: the caller is on standard input and output.
   std::optional<int> socket_handle;
   bool local = false;  // comm type 0, or COM0: (the sysop at the board's own console)
-  int minutes_left = 0;
+  std::chrono::minutes minutes_left{0};
   DoorEmulation emulation = DoorEmulation::ansi;
   int node = 0;
   std::string user;  // the caller's handle (or real name) as the BBS wrote it, possibly empty
@@ -46,7 +47,9 @@ std::optional<DropFileKind> drop_file_kind_named(std::string_view path);
 // Reads the text of a drop file of `kind`. Lines past the last field the form has are ignored.
 DropFileRead parse_drop_file(DropFileKind kind, std::string_view text);
 
-// Reads the drop file at `path`: its kind by its name, then its text (at most kMaxDropFileBytes).
+// Reads the drop file at `path`, or the one in its folder whose name differs from it only in
+// case (the first in byte order): its kind by its name, then its text (at most
+// kMaxDropFileBytes).
 DropFileRead read_drop_file(const std::string& path);
 
 // The longest drop file read: a 52-line DOOR.SYS is well under 2 KiB.

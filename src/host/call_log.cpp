@@ -16,7 +16,7 @@ constexpr std::size_t kLongestField = 40;
 
 // A terminal type or a user's name as the line shows it: printable, cut at kLongestField bytes.
 std::string shown_field(std::string_view text) {
-  std::string shown = printable_text(text.substr(0, kLongestField), kInALogField);
+  std::string shown = printable_text(text.substr(0, kLongestField), kInTheLog);
   if (text.size() > kLongestField) shown += "...";
   return shown;
 }

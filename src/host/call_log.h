@@ -22,9 +22,10 @@ struct CallRecord {
   std::string ad;  // the ad played, when --ad chose one; empty for the built-in ad
 };
 
-// The line, every byte printable ASCII: a terminal type's or a user's other bytes are shown as
-// \xHH and each is cut at 40 characters, so a caller cannot write into the log what the log's
-// reader would act on.
+// The line, every byte printable ASCII: a terminal type's or a user's other bytes (controls, bytes
+// past ASCII) and backslashes are shown as \xhh and each is cut at 40 characters, so a caller
+// cannot end the line, write a line of their own or anything the log's reader would act on.
+// Blanks stand as they are: "Ada Lovelace" is logged as typed.
 std::string call_log_line(const CallRecord& record);
 
 // "address port" of the connection's far end, or empty when `fd` is no internet socket.

@@ -22,6 +22,13 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+std::string quoted_text(std::string_view text) {
+  const PrintableCut shown = printable_text_cut(text, kLongestQuotedText);
+  std::string quoted = "'" + shown.text + "'";
+  if (shown.cut) quoted += "... (cut: " + std::to_string(text.size()) + " bytes in all)";
+  return quoted;
+}
+
 bool write_error_line(int fd, std::string_view text) {
   return write_all(fd, "bbs-ad: " + printable_text(text) + "\n");
 }

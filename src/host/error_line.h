@@ -7,6 +7,14 @@
 
 namespace bbs {
 
+// The most characters of outside text an error line quotes.
+inline constexpr std::size_t kLongestQuotedText = 40;
+
+// Text from outside (an argument, a drop file's field) as an error line quotes it: printable, in
+// single quotes, cut after kLongestQuotedText characters with the cut said and the whole
+// text's length ("'0000000000'... (cut: 61440 bytes in all)"), so no line grows with its input.
+std::string quoted_text(std::string_view text);
+
 // Writes all of `text` to `fd`, however many writes it takes. False if one failed.
 bool write_all(int fd, std::string_view text);
 

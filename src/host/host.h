@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "page/screen_request.h"
 #include "host/event_wait.h"
 #include "keys/keystroke.h"
+#include "page/screen_request.h"
 
 namespace bbs {
 

@@ -23,35 +23,56 @@ std::size_t utf8_character_length(std::string_view text, std::size_t at) {
 }
 
 bool kept_ascii(std::uint8_t byte, KeptAsIs kept) {
-  if (byte == ' ') return kept.blank;
   if (byte == '\\') return kept.backslash;
-  return byte > 0x20 && byte < 0x7F;
+  return byte >= 0x20 && byte < 0x7F;
+}
+
+// Appends the shown form of the character at `at` to `out`: the character itself where `kept`
+// keeps it, else its first byte as \xhh. Returns the bytes of `text` it stands for.
+std::size_t append_shown(std::string_view text, std::size_t at, KeptAsIs kept, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto byte = static_cast<std::uint8_t>(text[at]);
+  if (kept_ascii(byte, kept)) {
+    out += text[at];
+    return 1;
+  }
+  const std::size_t length = kept.utf8 && byte >= 0x80 ? utf8_character_length(text, at) : 0;
+  if (length > 0) {
+    out += text.substr(at, length);
+    return length;
+  }
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
+  return 1;
 }
 
 }  // namespace
 
 std::string printable_text(std::string_view text, KeptAsIs kept) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (kept_ascii(byte, kept)) {
-      out += text[at++];
-      continue;
-    }
-    const std::size_t length = kept.utf8 && byte >= 0x80 ? utf8_character_length(text, at) : 0;
-    if (length > 0) {
-      out += text.substr(at, length);
-      at += length;
-      continue;
-    }
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-    ++at;
-  }
+  for (std::size_t at = 0; at < text.size();) at += append_shown(text, at, kept, out);
   return out;
+}
+
+PrintableCut printable_text_cut(std::string_view text, std::size_t longest, KeptAsIs kept) {
+  PrintableCut shown;
+  std::size_t characters = 0;
+  std::string one;
+  for (std::size_t at = 0; at < text.size();) {
+    one.clear();
+    const std::size_t taken = append_shown(text, at, kept, one);
+    // An escape is four characters on the screen, a UTF-8 character one.
+    const std::size_t width = taken == 1 ? one.size() : 1;
+    if (characters + width > longest) {
+      shown.cut = true;
+      break;
+    }
+    shown.text += one;
+    characters += width;
+    at += taken;
+  }
+  return shown;
 }
 
 }  // namespace bbs

@@ -4,6 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "door/door_server.h"
+#include "host/error_line.h"
+
 namespace bbs {
 namespace {
 
@@ -16,6 +19,8 @@ constexpr OptionDefinition kIdle{"--idle", "", "SECONDS",
 constexpr OptionDefinition kCharset{"--charset", "", "cp437|utf8",
                                     "the terminal's character set, whatever its type"};
 constexpr OptionDefinition kDoor{"--door", "", "FILE", "play as a BBS's door, FILE its drop file"};
+constexpr OptionDefinition kConnect{"--connect", "", "HOST:PORT",
+                                    "with --door: play to the board's door server there"};
 constexpr OptionDefinition kTerminal{"--terminal", "", "TYPE",
                                      "play as to a terminal of TYPE, whatever TERM says"};
 constexpr OptionDefinition kAd{"--ad", "", "FILE|DIR",
@@ -24,8 +29,9 @@ constexpr OptionDefinition kCheck{"--check", "", "FILE",
                                   "read an ad or art file, say what it plays as, exit"};
 constexpr OptionDefinition kExportAns{"--export-ans", "", "FILE",
                                       "write the ad's page to FILE as .ANS, then exit"};
-constexpr std::array<const OptionDefinition*, 10> kProgramOptions = {
-    &kHelp, &kVersion, &kTelnet, &kDoor, &kIdle, &kCharset, &kTerminal, &kAd, &kCheck, &kExportAns};
+constexpr std::array<const OptionDefinition*, 11> kProgramOptions = {
+    &kHelp,    &kVersion,  &kTelnet, &kDoor,  &kConnect,  &kIdle,
+    &kCharset, &kTerminal, &kAd,     &kCheck, &kExportAns};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -50,10 +56,6 @@ std::optional<int> seconds_named(std::string_view text) {
   return seconds;
 }
 
-std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
-}
-
 }  // namespace
 
 ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
@@ -72,14 +74,14 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
     if (found == known.end()) {
       const bool looks_like_option = argument.size() > 1 && argument.starts_with('-');
       parsed.refusal =
-          (looks_like_option ? "unknown option " : "unexpected argument ") + quoted(argument);
+          (looks_like_option ? "unknown option " : "unexpected argument ") + quoted_text(argument);
       return parsed;
     }
     const OptionDefinition& option = **found;
     GivenOption given{&option, {}};
     if (option.value_name.empty()) {
       if (equals != std::string_view::npos) {
-        parsed.refusal = "option " + quoted(name) + " takes no value";
+        parsed.refusal = "option " + quoted_text(name) + " takes no value";
         return parsed;
       }
     } else if (equals != std::string_view::npos) {
@@ -88,7 +90,7 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
       given.value = arguments[++i];
     } else {
       parsed.refusal =
-          "option " + quoted(name) + " needs a value (" + std::string(option.value_name) + ")";
+          "option " + quoted_text(name) + " needs a value (" + std::string(option.value_name) + ")";
       return parsed;
     }
     parsed.given.push_back(std::move(given));
@@ -121,20 +123,28 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     } else if (given.option == &kDoor) {
       command_line.door_file = given.value;
       if (given.value.empty() && refusal.empty()) refusal = "option '--door' takes a drop file";
+    } else if (given.option == &kConnect) {
+      command_line.door_server = door_server_named(given.value);
+      if (!command_line.door_server && refusal.empty()) {
+        refusal =
+            "option '--connect' takes HOST:PORT (an address or a name, a port from 1 to 65535), "
+            "not " +
+            quoted_text(given.value);
+      }
     } else if (given.option == &kIdle) {
       command_line.idle_seconds = seconds_named(given.value);
       if (!command_line.idle_seconds && refusal.empty()) {
-        refusal =
-            "option '--idle' takes a number of seconds from 0 to 86400, not " + quoted(given.value);
+        refusal = "option '--idle' takes a number of seconds from 0 to 86400, not " +
+                  quoted_text(given.value);
       }
     } else if (given.option == &kCharset) {
       command_line.charset = character_set_named(given.value);
       if (!command_line.charset && refusal.empty()) {
-        refusal = "option '--charset' takes cp437 or utf8, not " + quoted(given.value);
+        refusal = "option '--charset' takes cp437 or utf8, not " + quoted_text(given.value);
       }
     } else if (given.option == &kAd || given.option == &kCheck || given.option == &kExportAns) {
       if (given.value.empty() && refusal.empty()) {
-        refusal = "option " + quoted(given.option->long_name) + " takes a file name";
+        refusal = "option " + quoted_text(given.option->long_name) + " takes a file name";
       }
       if (given.option == &kAd) {
         command_line.ad_path = given.value;
@@ -151,7 +161,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       } else if (refusal.empty()) {
         refusal =
             "option '--terminal' takes a terminal type of 1 to 40 printable characters, not " +
-            quoted(given.value);
+            quoted_text(given.value);
       }
     }
   }
@@ -159,10 +169,13 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     // A door's caller comes through the BBS, which has spoken telnet with it already.
     refusal = "options '--telnet' and '--door' exclude each other";
   }
+  if (refusal.empty() && command_line.door_server && !command_line.door_file) {
+    refusal = "option '--connect' is for a door: it needs '--door FILE'";
+  }
   if (refusal.empty() && tool != nullptr) {
     // The tools read and write files; they play nothing.
     if (command_line.telnet || command_line.door_file) {
-      refusal = "option " + quoted(tool->long_name) +
+      refusal = "option " + quoted_text(tool->long_name) +
                 " plays nothing: it takes no '--telnet' or '--door'";
     } else if (tool == &kCheck && command_line.ad_path) {
       refusal = "option '--check' takes the file to check alone, not '--ad'";

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/door_server.h"
 #include "render/terminal_profile.h"
 
 namespace bbs {
@@ -52,6 +53,8 @@ struct CommandLine {
   bool telnet = false;
   // --door FILE: the show is played as a door to the caller the BBS's drop file describes.
   std::optional<std::string> door_file;
+  // --connect HOST:PORT, with --door: the caller is on a connection to the board's door server.
+  std::optional<DoorServer> door_server;
   std::optional<int> idle_seconds;      // --idle, 0 to 86400 (0: no limit)
   std::optional<CharacterSet> charset;  // --charset cp437|utf8
   // --terminal TYPE: the family chosen as if the terminal's type (TERM, or a telnet caller's)
@@ -66,8 +69,8 @@ struct CommandLine {
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
 // refusal over both; with no arguments the show plays. --idle, --charset, --terminal and --ad
 // serve the local terminal, a telnet caller and a door alike; each is refused with a value it
-// does not take; --telnet with --door is refused, and --check or --export-ans with a way to
-// play (--check with --ad too, and the two together).
+// does not take; --telnet with --door is refused, --connect without --door, and --check or
+// --export-ans with a way to play (--check with --ad too, and the two together).
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 }  // namespace bbs

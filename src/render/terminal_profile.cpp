@@ -47,7 +47,8 @@ TerminalFamily family_of_type(const std::string& type, UnknownType unknown) {
 }  // namespace
 
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
-                                          std::optional<CharacterSet> forced, UnknownType unknown) {
+                                          const std::optional<CharacterSet>& forced,
+                                          UnknownType unknown) {
   const std::string type = lower_case(terminal_type);
   const FamilyCapabilities& family = capabilities_of(family_of_type(type, unknown));
   TerminalProfile profile{.family = family.family, .characters = family.characters};

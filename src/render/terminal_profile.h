@@ -63,9 +63,12 @@ enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
 //   type contains "256color" (a type never tells of true colour), the 16 colours otherwise, with
 //   bright as bold for linux (the Linux console, and emulations of it, may lack 90-97);
 // - any other type as `unknown` says.
-// `forced` replaces the character set the type would choose.
+// `forced` replaces the character set the type would choose. It is taken by reference: an empty
+// optional's value byte is never set, and passed in a register with its flag, the optimised test
+// of the flag (a shift of both bytes) reads to valgrind as a use of that unset byte, which then
+// taints every glyph looked up by the profile's character set.
 TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
-                                          std::optional<CharacterSet> forced = std::nullopt,
+                                          const std::optional<CharacterSet>& forced = std::nullopt,
                                           UnknownType unknown = UnknownType::bbs_terminal);
 
 // The character set a `--charset` value names: "cp437" or "utf8", without regard to case.

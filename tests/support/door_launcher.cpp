@@ -24,19 +24,26 @@ using Clock = std::chrono::steady_clock;
 constexpr int kInheritedSocketFd = 3;
 constexpr char kIac = '\xff';
 
-// A connected pair of TCP sockets on loopback, as a board's listener accepts a caller: the
-// board's end (accepted) first, the caller's second.
-std::pair<int, int> loopback_connection() {
+// A TCP socket bound to a port of 127.0.0.1 the kernel picks, listening unless `listening` is
+// false (then a connect to the port is refused, and the port stays taken), and its address.
+std::pair<int, sockaddr_in> loopback_listener(bool listening = true) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
   if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 1) != 0 ||
+      (listening && listen(listener, 1) != 0) ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     throw std::runtime_error("cannot listen on loopback");
   }
+  return {listener, address};
+}
+
+// A connected pair of TCP sockets on loopback, as a board's listener accepts a caller: the
+// board's end (accepted) first, the caller's second.
+std::pair<int, int> loopback_connection() {
+  auto [listener, address] = loopback_listener();
   const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (caller < 0 || connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error("cannot connect on loopback");
@@ -47,6 +54,10 @@ std::pair<int, int> loopback_connection() {
   const int on = 1;
   setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return {board, caller};
+}
+
+bool on_a_socket(DoorLaunch launch) {
+  return launch == DoorLaunch::inherited_socket || launch == DoorLaunch::door_server;
 }
 
 void set_non_blocking(int fd) {
@@ -95,6 +106,8 @@ const char* door_launch_name(DoorLaunch launch) {
       return "pipes";
     case DoorLaunch::inherited_socket:
       return "inherited socket";
+    case DoorLaunch::door_server:
+      return "door server";
   }
   return "?";
 }
@@ -106,10 +119,12 @@ DoorSession::DoorSession(const DoorOptions& options)
   if (options.launch == DoorLaunch::inherited_socket && call.handle < 0) {
     call.handle = kInheritedSocketFd;
   }
-  drop_file_ = folder_.path() / options.drop_file_name;
+  drop_file_ = folder_.path() / options.drop_file_named_as.value_or(options.drop_file_name);
   if (options.drop_file_written) {
-    write_file(drop_file_, options.drop_file_text.value_or(drop_file_text(options.kind, call)));
+    write_file(folder_.path() / options.drop_file_name,
+               options.drop_file_text.value_or(drop_file_text(options.kind, call)));
   }
+  std::vector<std::string> arguments = {"bbs-ad", "--door", drop_file_.string()};
 
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -142,14 +157,24 @@ DoorSession::DoorSession(const DoorOptions& options)
       break;
     }
     case DoorLaunch::inherited_socket: {
+      if (options.handed_over_fd >= 0) {
+        door_socket = options.handed_over_fd;
+        break;
+      }
       const auto [board, caller] = loopback_connection();
       door_socket = launcher_socket_ = board;
       caller_fd_ = keys_fd_ = caller;
       break;
     }
+    case DoorLaunch::door_server: {
+      const auto [listener, address] = loopback_listener(!options.door_server_closed);
+      listener_ = listener;
+      set_non_blocking(listener_);
+      arguments.insert(arguments.end(), {"--connect", options.door_server_host + ":" +
+                                                          std::to_string(ntohs(address.sin_port))});
+      break;
+    }
   }
-
-  std::vector<std::string> arguments = {"bbs-ad", "--door", drop_file_.string()};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -159,15 +184,20 @@ DoorSession::DoorSession(const DoorOptions& options)
   if (child_ < 0) throw std::runtime_error("fork failed");
   if (child_ == 0) {
     setsid();
+    if (options.system_log != nullptr && !options.system_log->put_in_child()) _exit(125);
     const bool socket = options.launch == DoorLaunch::inherited_socket;
     if (options.launch == DoorLaunch::pty) ioctl(pty_slave, TIOCSCTTY, 0);
-    if (socket) door_input = door_output = open("/dev/null", O_RDWR);
+    if (on_a_socket(options.launch)) door_input = door_output = open("/dev/null", O_RDWR);
+    int error_fd = error_pipe[1];
+    if (options.error_to_caller) {
+      error_fd = socket ? door_socket : door_output;
+    }
     // Every descriptor handed over is moved clear of 0 to 3 first, so none is overwritten
     // before it is placed.
     constexpr int kClear = 20;
     const int input = fcntl(door_input, F_DUPFD, kClear);
     const int output = fcntl(door_output, F_DUPFD, kClear);
-    const int error = fcntl(error_pipe[1], F_DUPFD, kClear);
+    const int error = fcntl(error_fd, F_DUPFD, kClear);
     const int call = socket ? fcntl(door_socket, F_DUPFD, kClear) : -1;
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
@@ -179,7 +209,7 @@ DoorSession::DoorSession(const DoorOptions& options)
     unsetenv("COLORTERM");
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    execv(BBS_AD_BINARY, argv.data());
+    execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   close(error_pipe[1]);
@@ -198,14 +228,27 @@ DoorSession::~DoorSession() {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
-  for (const int fd : {caller_fd_, keys_fd_, error_fd_, launcher_socket_}) {
+  for (const int fd : {caller_fd_, keys_fd_, error_fd_, launcher_socket_, listener_}) {
     if (fd >= 0) close(fd);
   }
 }
 
+void DoorSession::accept_door(std::chrono::milliseconds timeout) {
+  pollfd ready{listener_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return;
+  const int caller = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (caller < 0) return;
+  const int on = 1;
+  setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  caller_fd_ = keys_fd_ = caller;
+  close(listener_);
+  listener_ = -1;
+}
+
 void DoorSession::type(std::string_view keys) {
+  if (listener_ >= 0 && !options_.door_server_closed) accept_door(kGenerousTimeout);
   if (keys_fd_ < 0) return;
-  if (options_.launch != DoorLaunch::inherited_socket) {
+  if (!on_a_socket(options_.launch)) {
     write_all(keys_fd_, keys);
     return;
   }
@@ -217,6 +260,10 @@ void DoorSession::type(std::string_view keys) {
   write_all(keys_fd_, escaped);
 }
 
+void DoorSession::send_raw(std::string_view bytes) {
+  if (keys_fd_ >= 0) write_all(keys_fd_, bytes);
+}
+
 void DoorSession::hang_up() {
   if (keys_fd_ >= 0 && keys_fd_ != caller_fd_) close(keys_fd_);
   if (caller_fd_ >= 0) close(caller_fd_);
@@ -224,7 +271,7 @@ void DoorSession::hang_up() {
 }
 
 void DoorSession::take(std::string_view bytes) {
-  if (options_.launch != DoorLaunch::inherited_socket) {
+  if (!on_a_socket(options_.launch)) {
     received_ += bytes;
     screen_.feed(bytes);
     return;
@@ -260,8 +307,11 @@ void DoorSession::take(std::string_view bytes) {
 }
 
 bool DoorSession::pump(std::chrono::milliseconds timeout) {
-  pollfd fds[2] = {{caller_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
-  poll(fds, 2, static_cast<int>(timeout.count()));
+  // A listener that does not listen (the door server closed) only keeps its port taken.
+  const int listener = options_.door_server_closed ? -1 : listener_;
+  if (listener >= 0) accept_door(std::chrono::milliseconds(0));
+  pollfd fds[3] = {{caller_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}, {listener, POLLIN, 0}};
+  poll(fds, 3, static_cast<int>(timeout.count()));
   std::string bytes;
   bool open = caller_fd_ >= 0 && read_available(caller_fd_, bytes);
   take(bytes);

@@ -2,9 +2,11 @@
 // starts `bbs-ad --door FILE` for one caller whose connection it hands over as BBS packages do:
 // on a pseudo-terminal (standard input and output), on two pipes, or as the call's socket
 // inherited on descriptor 3 (named on DOOR32.SYS's line 2) with standard input and output on
-// /dev/null. The caller at the other end is read back by the tests' emulator as a BBS terminal
-// in code page 437 sees it (or as UTF-8 when the door is told so). A socket's bytes reach the
-// emulator as a telnet client passes them on: IAC IAC as one 255, any other command kept apart.
+// /dev/null, or through a door server of the launcher's own on 127.0.0.1 that the door connects
+// to (--connect), standard input and output again on /dev/null. The caller at the other end is read
+// back by the tests' emulator as a BBS terminal in code page 437 sees it (or as UTF-8 when the door
+// is told so). A socket's bytes reach the emulator as a telnet client passes them on: IAC IAC as
+// one 255, any other command kept apart.
 #pragma once
 
 #include <sys/types.h>
@@ -17,11 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "render/terminal_profile.h"
 #include "support/drop_files.h"
 #include "support/pty_session.h"
+#include "support/system_log.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_profile.h"
 
 namespace bbs::testing {
 
@@ -29,6 +32,7 @@ enum class DoorLaunch {
   pty,               // the caller's connection on a pseudo-terminal: the launcher reads its master
   pipes,             // standard input and output are two pipes the launcher holds the far ends of
   inherited_socket,  // the call's TCP socket on descriptor 3, standard input and output /dev/null
+  door_server,       // --connect 127.0.0.1:PORT to the launcher's listener; /dev/null as above
 };
 
 const char* door_launch_name(DoorLaunch launch);
@@ -38,13 +42,30 @@ struct DoorOptions {
   std::filesystem::path working_directory;  // where the door runs: the folder with the picture
   DropFileKind kind = DropFileKind::door32_sys;
   std::string drop_file_name = "DOOR32.SYS";
+  // The name the command line gives the drop file, when it differs from the one written (in
+  // case, as the board and the sysop spell it).
+  std::optional<std::string> drop_file_named_as;
   // The call the drop file describes. For an inherited socket its handle is the socket's
   // descriptor (3) unless the test sets one; otherwise -1 (standard input and output).
   DoorCall call;
   std::optional<std::string> drop_file_text;  // written instead of the call's, when set
   bool drop_file_written = true;  // false: the file is named on the command line, never written
   std::vector<std::string> arguments;  // after --door FILE
-  std::string term = "xterm";          // TERM, as a BBS's launcher sets it by default
+  // The program the launcher starts: the build's, or one that wraps it (valgrind's, say).
+  std::filesystem::path program = BBS_AD_BINARY;
+  // Standard error is the caller's connection, as on a board that runs the door on a pty: the
+  // pty, the pipe the show goes out on, the socket. Otherwise a pipe of the launcher's.
+  bool error_to_caller = false;
+  // inherited_socket: this descriptor of the test's (a socket of some kind) is handed over on
+  // descriptor 3 instead of a loopback connection; the test keeps and closes its own.
+  int handed_over_fd = -1;
+  // door_server: the host --connect names, and whether the listener is closed before the door
+  // starts (so the connect is refused).
+  std::string door_server_host = "127.0.0.1";
+  bool door_server_closed = false;
+  // When set, the door's syslog lines go to this log (it must be available()).
+  const SystemLog* system_log = nullptr;
+  std::string term = "xterm";  // TERM, as a BBS's launcher sets it by default
   // How the caller's terminal reads what it is sent: a BBS terminal in code page 437 unless the
   // door is told UTF-8.
   TerminalProfile caller = profile_for_terminal_type("syncterm");
@@ -59,6 +80,8 @@ class DoorSession {
 
   // The caller types `keys`; over the socket each 255 doubled, as a telnet client sends it.
   void type(std::string_view keys);
+  // Sends bytes as they are: telnet commands over the socket, say.
+  void send_raw(std::string_view bytes);
   // The caller hangs up: the BBS closes the pty's master, or both pipes; the caller's end of
   // the socket closes (the BBS keeps its own copy of the door's end).
   void hang_up();
@@ -72,6 +95,8 @@ class DoorSession {
   // Reads what comes until the door ends.
   ExitResult wait_for_exit(std::chrono::milliseconds timeout = kGenerousTimeout);
   bool running() const;
+  // The door's process id.
+  pid_t pid() const { return child_; }
 
   const EmulatedTerminal& screen() const { return screen_; }
   // What the caller received: the show's bytes (telnet commands apart), and every telnet
@@ -91,6 +116,8 @@ class DoorSession {
 
  private:
   bool pump(std::chrono::milliseconds timeout);
+  // door_server: takes the door's connection as the caller's end once it has come.
+  void accept_door(std::chrono::milliseconds timeout);
   void take(std::string_view bytes);
   bool has_ended() const;
 
@@ -102,6 +129,7 @@ class DoorSession {
   int keys_fd_ = -1;          // where the caller's keys go (the pipes' writing end), or caller_fd_
   int error_fd_ = -1;         // the door's standard error, until it ends
   int launcher_socket_ = -1;  // the door's end of the socket, as the BBS keeps it
+  int listener_ = -1;         // door_server: the listener, until the door has connected
   std::optional<ExitResult> exit_;
   std::string received_;
   std::vector<std::string> commands_;

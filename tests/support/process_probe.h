@@ -5,9 +5,9 @@
 #include <sys/types.h>
 
 #include <array>
-#include <vector>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace bbs::testing {
 
@@ -23,8 +23,14 @@ BlockedCall system_call_blocked_in(pid_t pid);
 // descriptors that has a time limit (ppoll with a timeout, poll with one other than -1).
 bool is_timed_sleep(const BlockedCall& call);
 
+// Every probe reads /proc with read(2) and takes a process that is gone, or that ends during the
+// read, as an answer: none throws.
+
 // The state letter of /proc/<pid>/stat ('R', 'S', 'T' for stopped, 'Z'...), '?' if unreadable.
 char process_state(pid_t pid);
+
+// True while a process with this id exists (and is not a zombie).
+bool process_running(pid_t pid);
 
 // The processes `pid` has started that are still there (those of its main thread).
 std::vector<pid_t> children_of(pid_t pid);

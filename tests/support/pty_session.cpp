@@ -61,13 +61,24 @@ std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
 }
 
 // Runs bbs-ad, or the program `argv` names when it is not bbs-ad.
-[[noreturn]] void exec_program(char* const argv[]) {
+[[noreturn]] void exec_program(const std::string& binary, char* const argv[]) {
   if (std::string_view(argv[0]) == "bbs-ad") {
-    execv(BBS_AD_BINARY, argv);
+    execv(binary.c_str(), argv);
   } else {
     execvp(argv[0], argv);
   }
   _exit(127);
+}
+
+// The program copied into a folder of the session's own that every user may enter, for a user
+// who cannot reach the build's folder (a checkout in a home or a folder of mode 0700).
+std::string reachable_copy_of(const std::string& binary, const TempDir& folder) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder.path(), fs::perms(0755));
+  const fs::path copy = folder.path() / "bbs-ad";
+  fs::copy_file(binary, copy);
+  fs::permissions(copy, fs::perms(0755));
+  return copy.string();
 }
 
 // Gives up root's rights, whom permission bits do not stop, for those of the user "nobody".
@@ -80,7 +91,8 @@ void drop_privileges() {
 // The shell's part under job control, in the process that leads the terminal's session: starts
 // the program as a job in the foreground, tells the test its process id on `report_fd`, waits
 // for it through its stops, and ends as it ended.
-[[noreturn]] void run_as_job_control_shell(int report_fd, char* const argv[]) {
+[[noreturn]] void run_as_job_control_shell(int report_fd, const std::string& binary,
+                                           char* const argv[]) {
   const pid_t program = fork();
   if (program < 0) _exit(125);
   if (program == 0) {
@@ -91,7 +103,7 @@ void drop_privileges() {
     tcsetpgrp(STDERR_FILENO, getpid());  // standard error is always the terminal
     std::signal(SIGTTOU, SIG_DFL);
     close_descriptors_from(3);
-    exec_program(argv);
+    exec_program(binary, argv);
   }
   setpgid(program, program);  // as shells do, on both sides of the fork: whichever runs first
   if (write(report_fd, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) {
@@ -157,6 +169,10 @@ PtySession::PtySession(const PtyOptions& options)
   }
   std::vector<std::string> arguments = options.arguments;
   std::vector<char*> argv = argument_vector(arguments);
+  std::string binary = BBS_AD_BINARY;
+  if (options.unprivileged && options.command.empty() && geteuid() == 0) {
+    binary = reachable_copy_of(binary, binary_folder_.emplace());
+  }
   std::vector<std::string> command = options.command;
   if (!command.empty()) {
     argv.clear();
@@ -213,8 +229,10 @@ PtySession::PtySession(const PtyOptions& options)
     // Only the standard three stay open: the test's end of each pipe and of the terminal is the
     // test's alone, so closing it is seen as closed.
     close_descriptors_from(3, report_pipe[1]);
-    if (options.under_job_control) run_as_job_control_shell(report_pipe[1], argv.data());
-    exec_program(argv.data());
+    if (options.under_job_control) {
+      run_as_job_control_shell(report_pipe[1], binary, argv.data());
+    }
+    exec_program(binary, argv.data());
   }
   if (options.error_output == ErrorOutput::pipe) {
     close(error_pipe[1]);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/vterm_screen.h"
 
 namespace bbs::testing {
@@ -69,7 +70,7 @@ struct PtyOptions {
   std::filesystem::path error_file;
   // Runs the program as the unprivileged user "nobody" when the test runs as root, so that a
   // file's permission bits refuse it as they refuse a user. The working directory must let
-  // everyone in.
+  // everyone in; the program runs from a copy in a folder that does, whatever the build's.
   bool unprivileged = false;
 };
 
@@ -164,6 +165,7 @@ class PtySession {
   // Reads what output_through_small_pipe holds into the emulator, unless it is stalled.
   void read_screen_pipe();
 
+  std::optional<TempDir> binary_folder_;  // holds the program's copy for an unprivileged run
   int master_ = -1;
   int slave_ = -1;      // kept open so the terminal outlives the program and its modes can be read
   pid_t child_ = -1;    // the program, or under job control the shell that waits for it

@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -26,14 +24,6 @@ std::pair<std::string, int> random_loopback_address_and_port() {
   return {"127." + std::to_string(octet(random)) + "." + std::to_string(octet(random)) + "." +
               std::to_string(octet(random)),
           port(random)};
-}
-
-bool process_running(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
-  return stat[name_end + 2] != 'Z';
 }
 
 ServedShow::ServedShow(const std::filesystem::path& working_directory,
@@ -87,9 +77,13 @@ std::vector<pid_t> ServedShow::wait_for_calls(std::size_t count,
     const std::string& log = manager_.log();
     std::vector<pid_t> calls;
     constexpr std::string_view kSpawned = " as PID ";
+    // A line counts once it is whole: the log may end in the middle of an id.
     for (std::size_t at = log.find(kSpawned); at != std::string::npos;
          at = log.find(kSpawned, at + 1)) {
-      calls.push_back(static_cast<pid_t>(std::stol(log.substr(at + kSpawned.size()))));
+      const std::size_t digits = at + kSpawned.size();
+      const std::size_t end = log.find_first_not_of("0123456789", digits);
+      if (end == std::string::npos || end == digits) continue;
+      calls.push_back(static_cast<pid_t>(std::stol(log.substr(digits, end - digits))));
     }
     if (calls.size() >= count || Clock::now() >= deadline) return calls;
     manager_.read_log(std::chrono::milliseconds(10));

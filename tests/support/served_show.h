@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/process_probe.h"  // process_running, for the calls' ids
 #include "support/pty_session.h"
 #include "support/server_process.h"
 
@@ -57,8 +58,5 @@ class ServedShow {
 // on its own address; a server that cannot take the port says so, and is started again on
 // another.
 std::pair<std::string, int> random_loopback_address_and_port();
-
-// True while a process with this id exists (and is not a zombie).
-bool process_running(pid_t pid);
 
 }  // namespace bbs::testing
