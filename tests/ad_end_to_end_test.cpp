@@ -28,7 +28,9 @@ using testing::EmulatedTerminal;
 constexpr int kWindowRow = 3;
 constexpr int kLeft = 5;
 constexpr int kRight = 24;
-const std::string kMessage = "My Board - call us! ";  // 20 characters, the window's width
+// "My Board" stands in the window through nearly all of the marquee's 80 frames, so that a test
+// held up for a while still finds the marquee under way.
+const std::string kMessage = "My Board - call us! My Board - 24 h - My Board - SysOp: Me - ";
 constexpr int kPromptRowHere = 22;
 constexpr int kPromptColumnHere = 10;
 const std::string kPromptText = "Hit Enter:";
@@ -272,7 +274,7 @@ TEST(AdEndToEnd, CheckSaysWhatAFilePlaysAs) {
         "the picture, hidden while it is up",
         "my-board.toml: the prompt (row 22, columns 10-19) lies over 10 drawn cells of the "
         "picture, hidden while it is up",
-        "my-board.toml: the ad 'my-board', 20 characters of marquee, 2 credit lines"}},
+        "my-board.toml: the ad 'my-board', 61 characters of marquee, 2 credit lines"}},
       {"broken.toml",
        2,
        {"broken.toml:3: key 'pauses.opening_ms': 90000 is outside 0 to 60000 ms"}},
