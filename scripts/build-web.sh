@@ -1,7 +1,8 @@
 #!/bin/sh
 # Puts the web page in one folder, ready to serve with `websockify --web FOLDER`: the page of
 # contrib/web and the xterm.js files it loads, from the npm packages that
-# `scripts/install-deps.sh web` installs as the lock file pins them.
+# `scripts/install-deps.sh web` installs as the lock file pins them. Every folder under the
+# page's has an index.html that leads to the page, since websockify lists a folder without one.
 #   scripts/build-web.sh FOLDER
 set -eu
 
@@ -14,5 +15,6 @@ if [ ! -f "$xterm/lib/xterm.mjs" ]; then
 fi
 
 mkdir -p "$1/xterm"
-cp "$root/contrib/web/index.html" "$root/contrib/web/call.js" "$root/contrib/web/telnet.js" "$1/"
+for file in index.html call.js flow.js telnet.js; do cp "$root/contrib/web/$file" "$1/"; done
 cp "$xterm/lib/xterm.mjs" "$xterm/css/xterm.css" "$xterm/LICENSE" "$1/xterm/"
+cp "$root/contrib/web/folder.html" "$1/xterm/index.html"

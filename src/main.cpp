@@ -3,8 +3,6 @@
 // to a BBS's caller as its drop file describes.
 #include <unistd.h>
 
-#include "console/error_locations.h"
-#include "console/error_messages.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_run.h"
@@ -86,9 +84,6 @@ int main(int argc, char* argv[]) {
   bbs::TextConsole console{host};
   console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
   // A keyboard left in line mode would never end a line at the prompt.
-  if (!raw) {
-    bbs::fatal_error_report(console, bbs::kDeviceIoError, bbs::kLocationTakeOver,
-                            "the terminal's keyboard could not be switched to raw input");
-  }
+  if (!raw) bbs::end_keyboard_not_raw(console);
   bbs::intro_sequence(console, pacer, ad);
 }

@@ -26,6 +26,10 @@ using testing::as_bytes;
 using testing::sauce_bytes;
 using testing::SauceFields;
 
+std::string repeated(char c, int count) {
+  return std::string(static_cast<std::size_t>(count), c);
+}
+
 ArtRead read(const std::string& bytes, std::string_view name) {
   return read_art(as_bytes(bytes), name);
 }
@@ -112,6 +116,21 @@ TEST(ArtReader, ShippedPictureReadsBackCellForCellInEveryFormat) {
   EXPECT_TRUE(file.page->findings.empty()) << all_findings(*file.page);
 }
 
+TEST(ArtReader, ArtThatStartsWithTheScreenImagesMarkerIsReadByItsExtension) {
+  // 0xFD, then bytes whose fifth and sixth would announce a body of 0x3733 bytes, which the file
+  // holds: no text page's segment, so not a screen image.
+  const std::string ans = "\xFD\x1b[0;37m" + repeated('x', 0x3800);
+  const ArtRead read_as_ans = read(ans, "start.ans");
+  ASSERT_TRUE(read_as_ans.page) << read_as_ans.error;
+  EXPECT_EQ(read_as_ans.page->format, ArtFormat::ans);
+  EXPECT_EQ(read_as_ans.page->cells.at(1, 1), (Cell{0xFD, 0x07}));
+  // A .BIN row whose first bytes would announce a body of 16 bytes: not a screen image either.
+  const std::string bin = std::string("\xFD\x07\x00\x20\x07\x10\x00", 7) + repeated('\x07', 153);
+  const ArtRead read_as_bin = read(bin, "start.bin");
+  ASSERT_TRUE(read_as_bin.page) << read_as_bin.error;
+  EXPECT_EQ(read_as_bin.page->format, ArtFormat::bin);
+}
+
 TEST(ArtReader, ExportCarriesTheTitleAndTheIceFlagInItsSauce) {
   ArtPage page;
   page.cells = testing::shipped_page();
@@ -169,10 +188,6 @@ struct AnsCase {
   std::vector<ExpectedCell> cells;  // every other cell is blank
   std::string finding;              // a text some finding holds; "" for no finding at all
 };
-
-std::string repeated(char c, int count) {
-  return std::string(static_cast<std::size_t>(count), c);
-}
 
 const std::vector<AnsCase>& ans_cases() {
   static const std::vector<AnsCase> cases = {
@@ -470,6 +485,9 @@ TEST(ArtReader, PlainPictureIsPrintableLinesOfThePage) {
   const std::vector<std::string> lines = read_plain_picture(as_bytes(bytes));
   EXPECT_EQ(lines,
             (std::vector<std::string>{"Welcome", "        to the board", repeated('x', 80)}));
+  // A record that lies is left out all the same.
+  EXPECT_EQ(read_plain_picture(as_bytes("Hi\r\n" + sauce_bytes({.comment_count = 200}))),
+            (std::vector<std::string>{"Hi"}));
   std::string tall;
   for (int line = 1; line <= 30; ++line) tall += std::to_string(line) + "\n";
   const std::vector<std::string> first = read_plain_picture(as_bytes(tall));

@@ -67,7 +67,9 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   ASSERT_TRUE(door.wait_for(shows_picture)) << door.screen().text() << door.error_output();
   ASSERT_TRUE(door.wait_for(shows_marquee)) << door.screen().text();
   ASSERT_TRUE(door.wait_for(at_prompt)) << door.screen().text();
-  if (launch == DoorLaunch::inherited_socket) {
+  const bool over_a_socket =
+      launch == DoorLaunch::inherited_socket || launch == DoorLaunch::door_server;
+  if (over_a_socket) {
     // What a telnet client may send a server, as if the door were one (DO ECHO, DO SGA, WILL
     // TTYPE, WILL NAWS, DO BINARY, SB TTYPE SEND): the BBS negotiates the call, so the door
     // answers none of it.
@@ -99,7 +101,7 @@ TEST_P(DoorLaunchStyle, ShowsTheWholeShowHoldsTheCreditsAndGivesTheCallerBack) {
   EXPECT_GT(bytes.rfind("\x1b[?7h"), bytes.rfind("\x1b[?7l"));
   EXPECT_EQ(testing::stray_byte_for(bytes, profile_for_terminal_type("syncterm")), "");
   EXPECT_EQ(door.error_output(), "");
-  if (launch == DoorLaunch::inherited_socket || launch == DoorLaunch::door_server) {
+  if (over_a_socket) {
     EXPECT_TRUE(door.commands().empty()) << "a door never negotiates";
   }
   if (launch == DoorLaunch::inherited_socket) {
@@ -212,7 +214,11 @@ TEST(DoorServer, HostAndPortAreReadOrRefused) {
       {"localhost:1", "localhost", "1"},
       {"[::1]:65535", "::1", "65535"},
       {"[fe80::1%eth0]:23", std::nullopt, ""},  // a zone is not taken
-      {"bbs-1.example.org:00023", "bbs-1.example.org", "23"},
+      {"127.0.0.1:00023", "127.0.0.1", "23"},
+      {"LocalHost:23", "LocalHost", "23"},
+      {"bbs-1.example.org:23", std::nullopt, ""},  // no name is looked up
+      {"[127.0.0.1]:23", std::nullopt, ""},
+      {"::1:23", std::nullopt, ""},  // an IPv6 address needs its brackets
       {"127.0.0.1:0", std::nullopt, ""},
       {"127.0.0.1:65536", std::nullopt, ""},
       {"127.0.0.1:", std::nullopt, ""},

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -264,8 +267,45 @@ TEST(InstallEndToEnd, InstalledProgramPlaysFromTheInstalledPictureFolderAsTheSer
   EXPECT_EQ(served.wait_for_call_end(calls.front()), 0) << served.log();
 }
 
+// The process of the first call inetd started, from its debug log; nothing if it names none.
+std::optional<pid_t> call_started_by(testing::InetdServer& inetd) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string& log = inetd.log();
+    const std::size_t execv = log.find(" execv ");
+    if (execv != std::string::npos) {
+      const std::size_t line = log.rfind('\n', execv);
+      const std::size_t start = line == std::string::npos ? 0 : line + 1;
+      return static_cast<pid_t>(std::stol(log.substr(start, execv - start)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+// The real user id of a process, as its /proc status file's "Uid:" line gives it first; empty
+// if the process is gone. Read with one read(2), which a process that ends meanwhile fails.
+std::string real_user_of(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buffer[8192];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  if (n <= 0) return "";
+  std::istringstream lines(std::string(buffer, static_cast<std::size_t>(n)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Uid:")) {
+      std::istringstream ids(line.substr(4));
+      std::string real;
+      ids >> real;
+      return real;
+    }
+  }
+  return "";
+}
+
 // The shipped inetd line as Debian's openbsd-inetd reads it, which splits at blanks and honours
-// no quotes: a caller is played the whole show, as a user with no privileges.
+// no quotes: a caller is played the whole show, run as the line's user (nobody).
 TEST(InstallEndToEnd, InstalledInetdLinePlaysTheShowUnderOpenbsdInetd) {
   if (!fs::exists(testing::kInetd)) {
     GTEST_SKIP() << testing::kInetd << " is not installed (openbsd-inetd)";
@@ -291,6 +331,13 @@ TEST(InstallEndToEnd, InstalledInetdLinePlaysTheShowUnderOpenbsdInetd) {
   testing::InetdServer inetd(fields);
   testing::TelnetCaller caller(inetd.connect_caller(), testing::CallerOptions{});
   ASSERT_TRUE(caller.wait_for(testing::shows_picture)) << caller.screen().text() << inetd.log();
+  // The call, waiting for its prompt, runs as the line's user: inetd's log names its process
+  // ("8461 execv /usr/bin/env"), which env has made the program.
+  const passwd* user = getpwnam(fields[4].c_str());
+  ASSERT_NE(user, nullptr) << fields[4];
+  const std::optional<pid_t> call = call_started_by(inetd);
+  ASSERT_TRUE(call.has_value()) << inetd.log();
+  EXPECT_EQ(real_user_of(*call), std::to_string(user->pw_uid));
   caller.type("\r");
   ASSERT_TRUE(caller.wait_for(testing::shows_credits)) << caller.screen().text() << inetd.log();
   EXPECT_TRUE(caller.wait_until_closed());
@@ -335,8 +382,8 @@ TEST(InstallEndToEnd, WebPageIsInstalledWhereItsBridgeServesIt) {
     GTEST_SKIP() << "the web page's npm packages are not installed (scripts/install-deps.sh web)";
   }
   // The page and the xterm.js files it loads, in the folder the bridge's unit names.
-  for (const char* file :
-       {"index.html", "call.js", "telnet.js", "xterm/xterm.mjs", "xterm/xterm.css"}) {
+  for (const char* file : {"index.html", "call.js", "flow.js", "telnet.js", "xterm/index.html",
+                           "xterm/xterm.mjs", "xterm/xterm.css"}) {
     EXPECT_TRUE(fs::is_regular_file(tree.web_page / file)) << file << " is not installed";
   }
   const std::string command = unit_setting(read_file(tree.web_service), "ExecStart");
@@ -590,6 +637,9 @@ TEST_F(PackageOnThisMachine, RemovalDisablesItsUnitsAndPurgeLeavesNothingButTheS
   const CommandResult removed = apt_get({"remove", "bbs-ad"});
   ASSERT_EQ(removed.status, 0) << removed.output << removed.errors;
   for (const std::string& file : files) EXPECT_FALSE(fs::exists(file.substr(1))) << file;
+  for (const char* folder : {"/usr/share/bbs-ad", "/usr/libexec/bbs-ad", "/usr/share/doc/bbs-ad"}) {
+    EXPECT_FALSE(fs::exists(folder)) << folder << " is left";
+  }
   EXPECT_EQ(unit_traces().count("/etc/systemd/system/sockets.target.wants/bbs-ad.socket"), 0u)
       << "the socket is still enabled";
   EXPECT_TRUE(fs::exists(kDropIn / "port.conf")) << "the sysop's drop-in is gone";

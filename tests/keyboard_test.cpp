@@ -225,6 +225,34 @@ TEST(Keyboard, DiscardDropsDecodedTakenAndUnreadKeys) {
   EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1000)), "A");  // not Up: the half-read key went too
 }
 
+// Once a full buffer is dropped, with what the terminal still held behind it, nothing is held
+// back any more: the next key's bytes are timed from when they come, so a key whose rest follows
+// within the short wait is one key, and a lone Esc is Esc once the short wait has passed.
+TEST(Keyboard, ADiscardOfAFullBufferForgetsWhatWasHeldBack) {
+  Pty pty;
+  Input keyboard = pty.keyboard();
+  const std::string typed_ahead(kTypedBytesCapacity + 100, 'a');
+  write_bytes(pty.master, typed_ahead);
+  wait_until_readable(pty.slave, static_cast<int>(typed_ahead.size()));
+  take_typed_bytes(keyboard, milliseconds(0));
+  ASSERT_EQ(keyboard.keys.typed.size(), kTypedBytesCapacity);
+  discard_keys(keyboard.keys);
+  discard_unread_input(keyboard.keyboard);
+
+  const auto type_at = [&](std::string_view bytes, int at_ms) {
+    write_bytes(pty.master, bytes);
+    wait_until_readable(pty.slave, static_cast<int>(bytes.size()));
+    take_typed_bytes(keyboard, milliseconds(at_ms));
+  };
+  type_at("\x1b", 1000);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1010)), "") << "the rest of the key may come";
+  type_at("[A", 1010);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(1010)), "Up");
+  type_at("\x1b", 2000);
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(2040)), "");
+  EXPECT_EQ(keys_by(keyboard.keys, milliseconds(2060)), "Esc");
+}
+
 TEST(Keyboard, HangUpEndsTheInput) {
   Pty pty;
   Input keyboard = pty.keyboard();
@@ -315,7 +343,7 @@ TEST(HostKeyWait, TheIdleLimitEndsAnUnlimitedWait) {
   EXPECT_EQ(terminal.host.read_key(-1, key), KeyRead::interrupted);
   EXPECT_TRUE(terminal.host.core.idle.expired);
   EXPECT_EQ(fake.now(), began + std::chrono::seconds(2));
-  EXPECT_EQ(terminal.host.service(1, 1).kind, HostEvent::Kind::gone);
+  EXPECT_EQ(terminal.host.handle_events(1, 1).kind, HostEvent::Kind::gone);
 }
 
 // Each key starts the idle limit again: a slow typist, each key a little under the limit after

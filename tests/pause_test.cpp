@@ -97,7 +97,7 @@ TEST(OneWait, ASignalEndsItAtOnceWheneverItComes) {
       fake.at(moment, [] { raise(SIGWINCH); });
       fake.at(moment, [] { ADD_FAILURE() << "slept on after the signal"; });
     }
-    const Woken woken = wait_for_events(fake.clock(), WaitFor{.deadline = deadline});
+    const WokenBy woken = wait_for_events(fake.clock(), WaitFor{.deadline = deadline});
     EXPECT_TRUE(woken.signal);
     EXPECT_FALSE(woken.deadline);
     EXPECT_EQ(fake.now(), std::max(moment, Nanoseconds(0)));
@@ -120,7 +120,7 @@ TEST(OneWait, AFailedBlockingCallIsNoDeadlineReached) {
                           time = *deadline;
                           return 0;
                         }};
-  const Woken woken = wait_for_events(clock, WaitFor{.deadline = Nanoseconds(1'000'000)});
+  const WokenBy woken = wait_for_events(clock, WaitFor{.deadline = Nanoseconds(1'000'000)});
   EXPECT_TRUE(woken.deadline);
   EXPECT_EQ(time, Nanoseconds(1'000'000));
   EXPECT_EQ(blocked, 2);

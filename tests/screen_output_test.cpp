@@ -388,6 +388,35 @@ TEST(ScreenOutput, RedrawAfterResizeShowsThePageTopLeft) {
   }
 }
 
+// On a terminal 24 rows high the rows shown move when the page's last row empties (the picture,
+// rows 2-25, gives way to the credits, rows 1-24): every row is drawn again, so a cell the same in
+// both pages, now one row lower on the terminal, does not keep what stood there before.
+TEST(ScreenOutput, RowsShownMovingOnA24RowTerminalRedrawEveryRow) {
+  VideoBuffer picture;
+  picture.at(3, 1) = Cell{'A', 0x07};  // shown on the terminal's row 2
+  picture.at(4, 1) = Cell{'B', 0x07};  // shown on row 3
+  picture.at(kRows, 1) = Cell{'Z', 0x07};
+  VideoBuffer credits = picture;  // the same 'A' and 'B', the last row empty
+  credits.at(kRows, 1) = Cell{' ', 0x07};
+  const TerminalProfile profiles[] = {
+      TerminalProfile{},
+      TerminalProfile{.family = TerminalFamily::ansi_bbs, .characters = CharacterSet::cp437}};
+  for (const TerminalProfile& profile : profiles) {
+    SCOPED_TRACE(profile.family == TerminalFamily::ansi_bbs ? "bbs" : "xterm");
+    EmulatedTerminal terminal(kRows - 1, kColumns, profile);
+    terminal.feed(take_over_sequence(profile.family));
+    TerminalShown shown{.rows = kRows - 1, .columns = kColumns};
+    for (const VideoBuffer* page : {&picture, &credits}) {
+      std::string out;
+      render_update(shown, ScreenRequest{page}, profile, out);
+      terminal.feed(as_received(out, profile));
+      EXPECT_EQ(terminal.difference_from(*page), "");
+    }
+    EXPECT_EQ(terminal.text_at(3, 1, 1), "A");
+    EXPECT_EQ(terminal.text_at(4, 1, 1), "B");
+  }
+}
+
 // Every character byte shows as its code page 437 glyph in its own cell: the control bytes as
 // their text-screen graphics, 0x00 and 0xFF as blanks, and none of them acts on the terminal.
 TEST(ScreenOutput, EveryCharacterByteShowsItsGlyph) {

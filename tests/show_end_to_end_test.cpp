@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/error_locations.h"
+#include "console/error_messages.h"
+#include "console/program_end.h"
 #include "support/marquee_pages.h"
 #include "support/process_probe.h"
 #include "support/pty_session.h"
@@ -173,6 +176,31 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, StopSignal,
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Continued after a stop with a keyboard whose modes can no longer be set (its terminal hung up
+// meanwhile), the program cannot read a line: it ends with the error report and the note that
+// says why, as it does when the keyboard cannot be made raw at the start, status 1.
+TEST(ShowEndToEnd, ContinuedWithAKeyboardThatCannotBeMadeRawEndsWithTheErrorReport) {
+  testing::ShowDirectory show;
+  testing::PtyOptions options = testing::in_directory(show.path());
+  options.under_job_control = true;
+  options.keyboard_on_second_terminal = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.wait_until_under_way()) << session.screen().text();
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.wait_until_stopped());
+  session.hang_up_keyboard();
+  session.signal(SIGCONT);
+  const testing::ExitResult result = session.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1);
+  const std::string report = error_report_line(kDeviceIoError, kLocationTakeOver);
+  EXPECT_NE(session.screen().text().find(report), std::string::npos) << session.screen().text();
+  EXPECT_NE(session.screen().text().find("keyboard could not be switched to raw input"),
+            std::string::npos)
+      << session.screen().text();
+  EXPECT_TRUE(session.screen().cursor_visible()) << "the terminal is given back";
+}
 
 // Started in the background of an interactive shell (`bbs-ad &`), the program stops as it takes
 // the terminal over, as the system stops any program that changes the terminal's modes from the

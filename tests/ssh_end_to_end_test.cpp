@@ -3,6 +3,8 @@
 // pseudo-terminal.
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "support/show_directory.h"
 #include "support/show_ending.h"
 #include "support/ssh_server.h"
+#include "support/temp_dir.h"
 
 namespace bbs {
 namespace {
@@ -24,6 +27,11 @@ using testing::EmulatedTerminal;
 using testing::shows_marquee;
 using testing::shows_picture;
 using testing::SshServer;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 #define SKIP_WITHOUT_SSHD()                                               \
   if (const std::string why = testing::ssh_unavailable(); !why.empty()) { \
@@ -130,6 +138,46 @@ TEST(SshEndToEnd, CallerWithoutATerminalGetsOneLineAndStatus1) {
   // Nothing before or after the line: no picture, no escape sequence.
   EXPECT_EQ(session.output(), "this show needs a terminal: connect with ssh -t\r\n")
       << server.log();
+}
+
+// The forced command run as sshd runs it, without sshd: it asks for a terminal on standard
+// input, where the keys come from, and on nothing else. Standard output alone elsewhere gets the
+// whole show as an ANSI stream.
+TEST(SshForcedCommand, RefusesKeysThatDoNotComeFromATerminalOnly) {
+  struct Case {
+    const char* session;
+    bool keys_from_a_pipe;
+    bool show_into_a_file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"no terminal at all", true, true, true},
+      {"keys from a pipe", true, false, true},
+      {"the show into a file", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session);
+    testing::ShowDirectory show;
+    testing::TempDir dir;
+    testing::PtyOptions options = testing::in_directory(show.path());
+    options.command = {testing::write_forced_command(dir, show.path()).string()};
+    if (c.keys_from_a_pipe) options.redirected_input = "\r";
+    if (c.show_into_a_file) options.output_file = dir.path() / "show.ans";
+    testing::PtySession session(options);
+    if (!c.refused) session.type_until_ended("\r");
+    const testing::ExitResult result = session.wait_for_exit();
+    EXPECT_TRUE(result.exited);
+    const std::string kept = c.show_into_a_file ? read_file(*options.output_file) : "";
+    if (c.refused) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(session.output(), "this show needs a terminal: connect with ssh -t\r\n");
+      EXPECT_EQ(kept, "");
+    } else {
+      EXPECT_EQ(result.status, 0) << session.output();
+      EXPECT_NE(kept.find(kCreditLine1), std::string::npos) << "the show reached the file whole";
+      EXPECT_EQ(session.output().find("needs a terminal"), std::string::npos);
+    }
+  }
 }
 
 // The guest may forward nothing: a port the caller asks the board to forward is refused.

@@ -1,7 +1,9 @@
 // One call to the board in the browser: xterm.js draws the show, telnet.js speaks telnet with the
-// board's telnet service through a WebSocket bridge (websockify), and the line under the terminal
-// says when the call has ended.
+// board's telnet service through a WebSocket bridge (websockify), flow.js holds the board's
+// messages while the page's answers wait to go out, and the line under the terminal says when the
+// call has ended, or that the board did not answer.
 import { Terminal } from './xterm/xterm.mjs';
+import { heldWhileSending } from './flow.js';
 import { telnetCaller } from './telnet.js';
 
 // The show is 80 x 25; a larger window gives a larger terminal, a smaller one scrolls the page.
@@ -72,7 +74,9 @@ if (address === null) {
 } else {
   const socket = new WebSocket(address);
   socket.binaryType = 'arraybuffer';
-  let opened = false;
+  // The board has answered once a byte of it has come: a bridge that cannot reach it closes the
+  // WebSocket before any.
+  let answered = false;
   const caller = telnetCaller({
     send: (bytes) => {
       if (socket.readyState === WebSocket.OPEN) socket.send(bytes);
@@ -80,16 +84,22 @@ if (address === null) {
     show: (bytes) => term.write(bytes),
     size: () => ({ cols: term.cols, rows: term.rows }),
   });
-  socket.addEventListener('open', () => {
-    opened = true;
+  const messages = heldWhileSending({
+    socket,
+    take: (bytes) => caller.receive(bytes),
+    end: () => socket.close(),
   });
-  socket.addEventListener('message', (event) => caller.receive(new Uint8Array(event.data)));
+  socket.addEventListener('message', (event) => {
+    answered = true;
+    messages.receive(new Uint8Array(event.data));
+  });
   // Said once the terminal has drawn everything the call sent.
-  socket.addEventListener('close', () =>
+  socket.addEventListener('close', () => {
+    messages.closed();
     term.write(new Uint8Array(0), () =>
-      ended(opened ? 'The call has ended.' : 'The call could not be made.'),
-    ),
-  );
+      ended(answered ? 'The call has ended.' : 'The board did not answer.'),
+    );
+  });
   term.onData((text) => caller.type(text));
   term.onResize(() => caller.resized());
   term.focus();

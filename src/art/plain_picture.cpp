@@ -32,7 +32,10 @@ void end_line(std::vector<std::string>& lines, std::string& line) {
 }  // namespace
 
 std::vector<std::string> read_plain_picture(std::span<const std::uint8_t> bytes) {
-  std::span<const std::uint8_t> text = split_sauce(bytes, "").art;
+  const SauceSplit split = split_sauce(bytes, "");
+  // A record whose numbers do not fit is still no text of the picture's.
+  std::span<const std::uint8_t> text =
+      split.error.empty() ? split.art : bytes.first(bytes.size() - kSauceBytes);
   text = text.first(
       static_cast<std::size_t>(std::find(text.begin(), text.end(), kEndOfFile) - text.begin()));
   std::vector<std::string> lines;

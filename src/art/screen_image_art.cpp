@@ -10,6 +10,10 @@ namespace bbs {
 namespace {
 
 constexpr std::uint8_t kKindMarker = 0xFD;
+// The text pages an image is saved from: the segment tells a screen image from other art that
+// happens to start with the marker's byte.
+constexpr std::uint16_t kColourTextSegment = 0xB800;
+constexpr std::uint16_t kMonochromeTextSegment = 0xB000;
 
 ImageHeader header_of(std::span<const std::uint8_t> file) {
   HeaderBytes bytes{};
@@ -20,8 +24,10 @@ ImageHeader header_of(std::span<const std::uint8_t> file) {
 }  // namespace
 
 bool has_screen_image_header(std::span<const std::uint8_t> file) {
-  return file.size() >= ScreenImageFile::kHeaderBytes && file[0] == kKindMarker &&
-         file.size() >= ScreenImageFile::kBodyAt + header_of(file).body_length;
+  if (file.size() < ScreenImageFile::kHeaderBytes || file[0] != kKindMarker) return false;
+  const ImageHeader header = header_of(file);
+  return (header.segment == kColourTextSegment || header.segment == kMonochromeTextSegment) &&
+         file.size() >= ScreenImageFile::kBodyAt + header.body_length;
 }
 
 std::string read_screen_image_art(std::span<const std::uint8_t> file, std::string_view file_name,

@@ -11,7 +11,8 @@
 
 namespace bbs {
 
-// The file starts with the header's kind marker (0xFD) and holds the body its header announces.
+// The file starts with the header's kind marker (0xFD) and a text page's segment (0xB800 or
+// 0xB000), and holds the body its header announces.
 bool has_screen_image_header(std::span<const std::uint8_t> file);
 
 // Places the body into `page` from its first cell; body bytes past the page are never shown (a

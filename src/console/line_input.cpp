@@ -44,7 +44,7 @@ Keystroke next_key(TextConsole& console, Attempt& attempt) {
       console.cursor_visible = false;
       fatal_error_report(console, kInputPastEndOfFile, kLocationLineInput);
     }
-    service_host(console);
+    handle_host_events(console);
   }
   console.cursor_visible = false;
   return key;

@@ -24,7 +24,7 @@ void carriage_return_line_feed(TextConsole& console) {
 
 [[noreturn]] void finish(TextConsole& console, int status, std::string_view note = {}) {
   console.host.give_back(console.cursor_row, console.cursor_column);
-  if (!note.empty()) console.host.note(note);
+  if (!note.empty()) console.host.tell_operator(note);
   std::exit(status);
 }
 
@@ -51,7 +51,7 @@ void carriage_return_line_feed(TextConsole& console) {
     sleep_until(console, time_now(console) + kReportDelay);
     host.discard_pending_keys();
     Keystroke key;
-    while (host.read_key(-1, key) == KeyRead::interrupted) service_host(console);
+    while (host.read_key(-1, key) == KeyRead::interrupted) handle_host_events(console);
     carriage_return_line_feed(console);
   }
   present(console);
@@ -82,6 +82,11 @@ void fatal_error_report(TextConsole& console, int error_number, int location,
   write_plain(console, error_report_line(error_number, location));
   carriage_return_line_feed(console);
   finish_report(console, kStatusError, note);
+}
+
+void end_keyboard_not_raw(TextConsole& console) {
+  fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
+                     "the terminal's keyboard could not be switched to raw input");
 }
 
 void break_program(TextConsole& console) {

@@ -18,6 +18,10 @@ namespace bbs {
 [[noreturn]] void fatal_error_report(TextConsole& console, int error_number, int location,
                                      std::string_view note = {});
 
+// The keyboard is a terminal whose modes cannot be made raw (at the take-over, or at the one
+// after a stop): Enter would never end a line. The error report, with a note that says so.
+[[noreturn]] void end_keyboard_not_raw(TextConsole& console);
+
 // The break key at the prompt: ends as the error report ends from its key wait on, status 0.
 [[noreturn]] void break_program(TextConsole& console);
 

@@ -49,14 +49,15 @@ ScreenRequest request_of(const TextConsole& console) {
 // Waits until the host has taken all it was sent, looking after it each time it needs that
 // first: a termination signal or a host gone away ends the program; after a resize or a stop
 // the next show() sends the whole page again.
-void finish_sending(TextConsole& console, Sent sent) {
-  while (sent == Sent::interrupted) {
-    const HostEvent event = console.host.service(console.cursor_row, console.cursor_column);
+void finish_sending(TextConsole& console, SendResult sent) {
+  while (sent == SendResult::interrupted) {
+    const HostEvent event = console.host.handle_events(console.cursor_row, console.cursor_column);
     if (event.kind == HostEvent::Kind::terminate) end_by_signal(console, event.signal_number);
     if (event.kind == HostEvent::Kind::gone) end_terminal_gone(console);
+    if (event.kind == HostEvent::Kind::keyboard_not_raw) end_keyboard_not_raw(console);
     sent = console.host.show(request_of(console));
   }
-  if (sent == Sent::gone) end_terminal_gone(console);
+  if (sent == SendResult::gone) end_terminal_gone(console);
 }
 
 // Stores `text` from the cursor on, all of it on the cursor's row, in the current attribute.
@@ -167,8 +168,8 @@ void present(TextConsole& console) {
   console.changes = PageChanges{};
 }
 
-void service_host(TextConsole& console) {
-  const HostEvent event = console.host.service(console.cursor_row, console.cursor_column);
+void handle_host_events(TextConsole& console) {
+  const HostEvent event = console.host.handle_events(console.cursor_row, console.cursor_column);
   switch (event.kind) {
     case HostEvent::Kind::none:
       break;
@@ -179,6 +180,8 @@ void service_host(TextConsole& console) {
       end_by_signal(console, event.signal_number);
     case HostEvent::Kind::gone:
       end_terminal_gone(console);
+    case HostEvent::Kind::keyboard_not_raw:
+      end_keyboard_not_raw(console);
   }
 }
 
@@ -192,7 +195,7 @@ Nanoseconds time_now(const TextConsole& console) {
 }
 
 void sleep_until(TextConsole& console, Nanoseconds deadline) {
-  while (!console.host.sleep_until(deadline)) service_host(console);
+  while (!console.host.sleep_until(deadline)) handle_host_events(console);
 }
 
 }  // namespace bbs

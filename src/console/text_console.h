@@ -68,7 +68,7 @@ void present(TextConsole& console);
 
 // Acts on what the host reports since the last call: redraws after a resize or a stop, ends the
 // program on a termination signal or when the host has gone away. Called at every wait.
-void service_host(TextConsole& console);
+void handle_host_events(TextConsole& console);
 
 // Sends the bell, in order with the screen updates.
 void sound_bell(TextConsole& console);
@@ -77,8 +77,8 @@ void sound_bell(TextConsole& console);
 Nanoseconds time_now(const TextConsole& console);
 
 // Sleeps until `deadline` on the host's clock, in one sleep unless the host needs looking after
-// first (see service_host: a resize redrawn at once, a termination signal ending the program);
-// then it sleeps again to the same deadline. Keys typed meanwhile wait for the prompt.
+// first (see handle_host_events: a resize redrawn at once, a termination signal ending the
+// program); then it sleeps again to the same deadline. Keys typed meanwhile wait for the prompt.
 void sleep_until(TextConsole& console, Nanoseconds deadline);
 
 }  // namespace bbs

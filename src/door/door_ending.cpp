@@ -18,7 +18,7 @@ void end_door_show(TextConsole& console) {
     const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(left);
     const KeyRead read = host.read_key(static_cast<int>(timeout.count()), key);
     if (read != KeyRead::interrupted) break;  // a key, or no more keys will come
-    service_host(console);
+    handle_host_events(console);
   }
   end_program(console);
 }

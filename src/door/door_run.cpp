@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/error_locations.h"
-#include "console/error_messages.h"
 #include "console/program_end.h"
 #include "console/text_console.h"
 #include "door/door_ending.h"
@@ -21,7 +19,6 @@
 #include "door/drop_file.h"
 #include "host/call_log.h"
 #include "host/host_core.h"
-#include "host/output_port.h"
 #include "host/signals.h"
 #include "render/terminal_families.h"
 #include "show/intro_sequence.h"
@@ -123,10 +120,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   host.keyboard.reads_ahead = true;
   host.core.idle.seconds = key_wait_seconds;
   TextConsole console{host};
-  if (!raw) {
-    fatal_error_report(console, kDeviceIoError, kLocationTakeOver,
-                       "the terminal's keyboard could not be switched to raw input");
-  }
+  if (!raw) end_keyboard_not_raw(console);
   play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 

@@ -10,12 +10,14 @@
 namespace bbs {
 
 struct DoorServer {
-  std::string host;  // a numeric IPv4 or IPv6 address, or a name to resolve
+  std::string host;  // a numeric IPv4 or IPv6 address, or "localhost"
   std::string port;  // its digits, 1 to 65535
 };
 
-// The server `text` names: "HOST:PORT", an IPv6 address in brackets ("[::1]:4000"), HOST a
-// numeric address or a name of letters, digits, dots and hyphens. None when it is not that.
+// The server `text` names: "HOST:PORT", HOST a numeric IPv4 address, an IPv6 address in brackets
+// ("[::1]:4000") or "localhost" (the loopback addresses). None when it is not that: no name is
+// looked up, since the door server is the board's own, and a lookup would make the static program
+// load parts of the system's C library.
 std::optional<DoorServer> door_server_named(std::string_view text);
 
 // "HOST:PORT" as the sysop wrote it, brackets back around an IPv6 address.
@@ -29,8 +31,8 @@ struct DoorServerConnection {
   std::string error;  // when fd is -1: why ("cannot connect to 127.0.0.1:4000: Connection refused")
 };
 
-// Resolves the server's host once and connects to the first of its addresses that takes the
-// connection, each within kDoorServerConnectSeconds. The socket is left blocking, as a BBS hands
+// Connects to the server's address (for "localhost", 127.0.0.1, then ::1), each try within
+// kDoorServerConnectSeconds. The socket is left blocking, as a BBS hands
 // a socket over, and close-on-exec.
 DoorServerConnection connect_to_door_server(const DoorServer& server);
 

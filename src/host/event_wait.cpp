@@ -33,7 +33,7 @@ WaitClock monotonic_wait_clock() {
   return WaitClock{monotonic_now, block_until};
 }
 
-Woken wait_for_events(const WaitClock& clock, const WaitFor& request) {
+WokenBy wait_for_events(const WaitClock& clock, const WaitFor& request) {
   const int signal_fd = signal_arrival_fd();
   for (;;) {
     // With the deadline passed, the wait only looks at what is ready now.
@@ -52,7 +52,7 @@ Woken wait_for_events(const WaitClock& clock, const WaitFor& request) {
 
     const int ready = passed ? poll(watched, count, 0)
                              : clock.block(std::span<pollfd>(watched, count), request.deadline);
-    Woken woken;
+    WokenBy woken;
     if (ready < 0) {
       if (errno == EINTR) {
         woken.signal = true;  // a handler ran; its byte in the pipe is taken below

@@ -37,7 +37,7 @@ struct WaitFor {
 };
 
 // What ended a wait; more than one may have come at once.
-struct Woken {
+struct WokenBy {
   bool signal = false;    // a signal has arrived (its handler recorded which)
   bool input = false;     // the input can be read without blocking: bytes, their end or an error
   bool output = false;    // the output has room, or has failed (the write will tell)
@@ -50,6 +50,6 @@ struct Woken {
 // already passed it does not sleep: it only says what is ready now. Should the blocking call
 // itself fail, the input and output are said to be ready (their read and write will tell why),
 // never the deadline before it has come.
-Woken wait_for_events(const WaitClock& clock, const WaitFor& request);
+WokenBy wait_for_events(const WaitClock& clock, const WaitFor& request);
 
 }  // namespace bbs

@@ -2,14 +2,14 @@
 
 namespace bbs {
 
-Sent HeadlessHost::show(const ScreenRequest& request) {
+SendResult HeadlessHost::show(const ScreenRequest& request) {
   render_update(shown, request, profile, output);
-  return Sent::done;
+  return SendResult::done;
 }
 
-Sent HeadlessHost::bell() {
+SendResult HeadlessHost::bell() {
   output += '\a';
-  return Sent::done;
+  return SendResult::done;
 }
 
 Nanoseconds HeadlessHost::now() const {
@@ -39,7 +39,7 @@ bool HeadlessHost::interactive() const {
   return has_viewer;
 }
 
-HostEvent HeadlessHost::service(int, int) {
+HostEvent HeadlessHost::handle_events(int, int) {
   return HostEvent{};
 }
 
@@ -50,7 +50,7 @@ void HeadlessHost::give_back(int cursor_row, int cursor_column) {
       give_back_sequence(profile.family, cursor_row, cursor_column, shown.bright_background_mode);
 }
 
-void HeadlessHost::note(std::string_view line) {
+void HeadlessHost::tell_operator(std::string_view line) {
   notes += line;
   notes += '\n';
 }

@@ -21,8 +21,8 @@ struct HeadlessHost final : Host {
   bool given_back = false;
   WaitClock clock = monotonic_wait_clock();  // its sleeps end at their deadline or for a signal
 
-  Sent show(const ScreenRequest& request) override;
-  Sent bell() override;
+  SendResult show(const ScreenRequest& request) override;
+  SendResult bell() override;
   Nanoseconds now() const override;
   bool sleep_until(Nanoseconds deadline) override;
   // A key from the queue, or `end_of_input` when it is empty; never waits.
@@ -31,9 +31,9 @@ struct HeadlessHost final : Host {
   void discard_pending_keys() override;
   bool interactive() const override;
   // Nothing ever happens to it.
-  HostEvent service(int cursor_row, int cursor_column) override;
+  HostEvent handle_events(int cursor_row, int cursor_column) override;
   void give_back(int cursor_row, int cursor_column) override;
-  void note(std::string_view line) override;
+  void tell_operator(std::string_view line) override;
 };
 
 }  // namespace bbs

@@ -21,15 +21,17 @@ struct HostEvent {
     redraw,     // what the host shows was lost (a resize, a stop and continue): show it again
     terminate,  // a termination signal: give the host back, then end by `signal_number`
     gone,       // the viewer has gone away: end at once, writing nothing more, status 1
+    // The keyboard could not be made raw again (after a stop): end with the error report.
+    keyboard_not_raw,
   };
   Kind kind = Kind::none;
   int signal_number = 0;  // the signal that asked to terminate
 };
 
 // How sending something to the host went.
-enum class Sent {
+enum class SendResult {
   done,         // all of it is out
-  interrupted,  // the host needs looking after first (call service(), then show() again: it
+  interrupted,  // the host needs looking after first (call handle_events(), then show() again: it
                 // goes on sending where it stopped)
   gone,         // the host has gone away
 };
@@ -42,21 +44,21 @@ class Host {
 
   // Brings what the host shows up to date with `request`, in one piece where the host takes it
   // at once; else it waits for the host to take the rest, as long as that takes.
-  virtual Sent show(const ScreenRequest& request) = 0;
+  virtual SendResult show(const ScreenRequest& request) = 0;
 
   // Sounds the bell, after every update shown before it.
-  virtual Sent bell() = 0;
+  virtual SendResult bell() = 0;
 
   // The time on the host's clock, which all its waits run on.
   virtual Nanoseconds now() const = 0;
 
   // Sleeps until `deadline` on the host's clock. True once it is reached; false when the host
-  // needs looking after first (call service(), then sleep again to the same deadline).
+  // needs looking after first (call handle_events(), then sleep again to the same deadline).
   virtual bool sleep_until(Nanoseconds deadline) = 0;
 
   // Waits up to `timeout_ms` (-1: no limit) for a keystroke. `interrupted` when the time runs
-  // out or the host needs looking after (call service(), then wait again); `end_of_input` once
-  // no key will come any more.
+  // out or the host needs looking after (call handle_events(), then wait again); `end_of_input`
+  // once no key will come any more.
   virtual KeyRead read_key(int timeout_ms, Keystroke& key) = 0;
 
   // True if a keystroke can be read at once. Never waits.
@@ -72,7 +74,7 @@ class Host {
   // Acts on what has happened since the last call (a resize, a stop, a termination signal) and
   // says what the program must do about it. The cursor is where the console has it: a stop
   // gives the host back with the cursor there.
-  virtual HostEvent service(int cursor_row, int cursor_column) = 0;
+  virtual HostEvent handle_events(int cursor_row, int cursor_column) = 0;
 
   // Gives the host back as the program found it, the cursor shown at the given place. Safe to
   // call more than once; writes nothing to a host that has gone away.
@@ -81,7 +83,7 @@ class Host {
   // After the host has been given back: one line for the person who started the program (what
   // went wrong, and what to do about it), kept apart from what the host shows. A host with no
   // place for it drops it.
-  virtual void note(std::string_view line) = 0;
+  virtual void tell_operator(std::string_view line) = 0;
 
  protected:
   Host() = default;

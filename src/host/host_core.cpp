@@ -39,18 +39,18 @@ void finish_take_over(HostCore& core, const TerminalProfile& profile) {
   core.queue(take_over_sequence(profile.family));
 }
 
-Sent send_queued(HostCore& core) {
+SendResult send_queued(HostCore& core) {
   return send_pending(core.output, core.clock, [&] { return core.wait(std::nullopt, false); });
 }
 
-Sent show_update(HostCore& core, const ScreenRequest& request) {
+SendResult show_update(HostCore& core, const ScreenRequest& request) {
   core.update.clear();
   render_update(core.shown, request, core.profile, core.update);
   core.queue(core.update);
   return send_queued(core);
 }
 
-Sent send_bytes(HostCore& core, std::string_view bytes) {
+SendResult send_bytes(HostCore& core, std::string_view bytes) {
   core.queue(bytes);
   return send_queued(core);
 }

@@ -54,7 +54,7 @@ struct HostCore {
 
   // The host's own wait, until `deadline` (none: no limit): what it watches of its input (a key
   // wait, `for_key`, may watch more) taken in, the pending output written as room comes.
-  std::function<Woken(std::optional<Nanoseconds> deadline, bool for_key)> wait;
+  std::function<WokenBy(std::optional<Nanoseconds> deadline, bool for_key)> wait;
   // Puts bytes for the viewer behind those pending, in the form the host's link carries them.
   std::function<void(std::string_view bytes)> queue;
 };
@@ -69,13 +69,13 @@ void finish_take_over(HostCore& core, const TerminalProfile& profile);
 
 // The one send path: every byte for the viewer goes out here, as far as the output takes it at
 // once, then as the host's wait finds room. `interrupted` when a signal comes first.
-Sent send_queued(HostCore& core);
+SendResult send_queued(HostCore& core);
 
 // The bytes that bring the viewer's terminal from what it shows to `request`, queued and sent.
-Sent show_update(HostCore& core, const ScreenRequest& request);
+SendResult show_update(HostCore& core, const ScreenRequest& request);
 
 // `bytes` (the bell) queued behind every update and sent.
-Sent send_bytes(HostCore& core, std::string_view bytes);
+SendResult send_bytes(HostCore& core, std::string_view bytes);
 
 // Whether the give-back is still to be done, and if so, marks it done: it is done once, and only
 // after a take-over.

@@ -62,7 +62,7 @@ void lose_output(PendingOutput& output) {
   output.bytes.shrink_to_fit();
 }
 
-Woken wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor request) {
+WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor request) {
   const bool output_waits = output_waiting(output);
   if (output_waits) {
     request.output_fd = output.port.fd;
@@ -71,7 +71,7 @@ Woken wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor re
       request.deadline = request.deadline ? std::min(*request.deadline, stall) : stall;
     }
   }
-  const Woken woken = wait_for_events(clock, request);
+  const WokenBy woken = wait_for_events(clock, request);
   if (woken.output) write_pending(output, clock.now());
   if (output_waiting(output) && past_stall_limit(output, clock.now())) {
     output.stalled = true;
@@ -80,21 +80,21 @@ Woken wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor re
   return woken;
 }
 
-Sent send_pending(PendingOutput& output, const WaitClock& clock,
-                  const std::function<Woken()>& wait) {
+SendResult send_pending(PendingOutput& output, const WaitClock& clock,
+                        const std::function<WokenBy()>& wait) {
   // A description shared with others may block: it is written only once the wait finds room.
   if (!output.port.wait_first) write_pending(output, clock.now());
   while (output_waiting(output)) {
-    if (wait().signal) return Sent::interrupted;
+    if (wait().signal) return SendResult::interrupted;
   }
-  return output.gone ? Sent::gone : Sent::done;
+  return output.gone ? SendResult::gone : SendResult::done;
 }
 
 bool drain_within(PendingOutput& output, const WaitClock& clock, Nanoseconds bound) {
   const Nanoseconds deadline = clock.now() + bound;
   if (!output.port.wait_first) write_pending(output, clock.now());
   while (output_waiting(output)) {
-    const Woken woken =
+    const WokenBy woken =
         wait_for_events(clock, WaitFor{.output_fd = output.port.fd, .deadline = deadline});
     if (woken.output) write_pending(output, clock.now());
     if (woken.deadline) break;

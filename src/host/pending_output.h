@@ -68,13 +68,13 @@ void lose_output(PendingOutput& output);
 // input, its deadline) and, while bytes are pending, room on the output, the deadline brought
 // forward to the stall limit. Room found is written into at once, and an output that has taken
 // nothing for the stall limit is gone. The caller deals with its input.
-Woken wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor request);
+WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor request);
 
 // Sends every pending byte: what the output takes at once, then the rest as `wait` (the host's
 // own wait, which takes its input in meanwhile) finds room. `interrupted` if the wait reports a
 // signal first.
-Sent send_pending(PendingOutput& output, const WaitClock& clock,
-                  const std::function<Woken()>& wait);
+SendResult send_pending(PendingOutput& output, const WaitClock& clock,
+                        const std::function<WokenBy()>& wait);
 
 // Writes what is pending for at most `bound`, waiting for nothing but room: the bytes that give
 // a host back, which a viewer that takes nothing must not hold up. True if all of it went out.

@@ -41,8 +41,9 @@
 //   - The keypad's application-mode forms (SS3 j-y, SS3 M) are dropped: the keypad is never
 //     switched to that mode.
 //
-// A BBS terminal (the ANSI-BBS family) sends SyncTERM's keys, which differ from xterm's in a few
-// places; everything above holds for it too, but:
+// Where a family's keys differ from xterm's, its row in render/terminal_families says so (which
+// byte 127 is, the keys sent as CSI and one final byte). A BBS terminal (the ANSI-BBS family)
+// sends SyncTERM's keys; everything above holds for it too, but:
 //
 //   End Insert           CSI K / CSI @
 //   PgUp PgDn            CSI V / CSI U
@@ -58,6 +59,7 @@
 #include <optional>
 
 #include "render/glyphs.h"
+#include "render/terminal_families.h"
 
 namespace bbs {
 namespace {
@@ -86,12 +88,16 @@ void start_afresh(KeyDecoder& decoder) {
   decoder = KeyDecoder{.family = decoder.family, .characters = decoder.characters};
 }
 
+const FamilyKeys& keys_of(const KeyDecoder& decoder) {
+  return capabilities_of(decoder.family).keys;
+}
+
 // A byte below 0x80 typed on its own.
 Keystroke ascii_key(const KeyDecoder& decoder, std::uint8_t byte) {
   if (byte == 0) return named_key(Key::ctrl_2);
   if (byte == 0x7F) {
-    return decoder.family == TerminalFamily::ansi_bbs ? named_key(Key::delete_key)
-                                                      : character_key(kBackspace);
+    return keys_of(decoder).byte_127_is_delete ? named_key(Key::delete_key)
+                                               : character_key(kBackspace);
   }
   return character_key(byte);
 }
@@ -217,26 +223,21 @@ std::optional<Keystroke> numbered_key(int number, Modifiers modifiers) {
   return std::nullopt;
 }
 
-// The keys SyncTERM names by the final letter of a CSI sequence where xterm has none.
-std::optional<Keystroke> bbs_lettered_key(std::uint8_t final, Modifiers modifiers) {
-  switch (final) {
-    case 'K':
-      return navigation_key(Key::end, modifiers);
-    case 'V':
-      return navigation_key(Key::page_up, modifiers);
-    case 'U':
-      return navigation_key(Key::page_down, modifiers);
-    default:
-      return std::nullopt;
+// The key the family's own row names by the final byte of a CSI sequence, if any.
+std::optional<Key> family_lettered_key(const KeyDecoder& decoder, std::uint8_t final) {
+  if (decoder.introducer != '[') return std::nullopt;
+  for (const LetteredKey& lettered : keys_of(decoder).lettered) {
+    if (lettered.final == final) return lettered.key;
   }
+  return std::nullopt;
 }
 
 // The keys named by the final letter of a CSI or SS3 sequence.
 std::optional<Keystroke> lettered_key(const KeyDecoder& decoder, std::uint8_t final,
                                       Modifiers modifiers) {
   const std::uint8_t introducer = decoder.introducer;
-  if (decoder.family == TerminalFamily::ansi_bbs && introducer == '[') {
-    if (std::optional<Keystroke> key = bbs_lettered_key(final, modifiers)) return key;
+  if (const std::optional<Key> key = family_lettered_key(decoder, final)) {
+    return navigation_key(*key, modifiers);
   }
   switch (final) {
     case 'A':
@@ -273,9 +274,10 @@ std::optional<Keystroke> sequence_key(const KeyDecoder& decoder, std::uint8_t fi
   const int first = decoder.parameters[0];
   const int second = decoder.parameters[1];
   Modifiers modifiers;
-  if (decoder.family == TerminalFamily::ansi_bbs && decoder.introducer == '[' && final == '@' &&
-      decoder.parameter_count == 0) {
-    return navigation_key(Key::insert, Modifiers{.alt = decoder.alt_prefix});
+  if (decoder.parameter_count == 0) {
+    if (const std::optional<Key> key = family_lettered_key(decoder, final)) {
+      return navigation_key(*key, Modifiers{.alt = decoder.alt_prefix});
+    }
   }
   const bool numbered = final == '~' || final == '^' || final == '$' || final == '@';
   if (decoder.introducer == '[' && numbered) {

@@ -25,7 +25,7 @@ enum class DecoderState : std::uint8_t {
 // What the decoder holds between calls: the part of a key read so far, and the kind of
 // terminal the bytes come from.
 struct KeyDecoder {
-  TerminalFamily family = TerminalFamily::xterm;  // whose keys: xterm's or SyncTERM's
+  TerminalFamily family = TerminalFamily::xterm;  // whose keys: its row's (terminal_families)
   CharacterSet characters = CharacterSet::utf8;   // how typed characters arrive
   DecoderState state = DecoderState::ground;
   bool alt_prefix = false;        // an extra ESC came before the sequence being read (Alt)

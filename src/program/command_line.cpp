@@ -127,7 +127,8 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       command_line.door_server = door_server_named(given.value);
       if (!command_line.door_server && refusal.empty()) {
         refusal =
-            "option '--connect' takes HOST:PORT (an address or a name, a port from 1 to 65535), "
+            "option '--connect' takes HOST:PORT (a numeric address or localhost, a port from 1 to "
+            "65535), "
             "not " +
             quoted_text(given.value);
       }

@@ -165,10 +165,6 @@ std::uint8_t cp437_byte_sent(std::uint8_t character) {
   return cp437_byte_of(character);
 }
 
-std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters) {
-  return glyph_sent(character, characters).bytes;
-}
-
 GlyphSent glyph_sent(std::uint8_t character, CharacterSet characters) {
   const GlyphCode& code = glyph_codes(characters)[character];
   return GlyphSent{

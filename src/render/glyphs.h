@@ -69,9 +69,6 @@ struct alignas(8) GlyphCode {
 // The 256 glyphs of a character set, indexed by the character byte.
 const std::array<GlyphCode, 256>& glyph_codes(CharacterSet characters);
 
-// The bytes alone.
-std::string_view glyph_bytes(std::uint8_t character, CharacterSet characters);
-
 // The Unicode code point the screen shows for a character byte (0x00 and 0xFF give U+0020).
 char32_t glyph_code_point(std::uint8_t character);
 

@@ -11,6 +11,12 @@
 namespace bbs {
 namespace {
 
+// SyncTERM's keys that differ from xterm's: End CSI K, PgUp CSI V, PgDn CSI U, Insert CSI @.
+constexpr LetteredKey kSyncTermLetteredKeys[] = {
+    {'K', Key::end}, {'V', Key::page_up}, {'U', Key::page_down}, {'@', Key::insert}};
+
+constexpr FamilyKeys kXtermKeys{.byte_127_is_delete = false, .lettered = {}};
+
 constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
     {
         .family = TerminalFamily::xterm,
@@ -26,6 +32,7 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .take_over_again = "\x1b[?1036h",
         .give_back_reset = "\x1b[0m\x1b[0 q",
         .give_back_modes = "\x1b[?25h\x1b[?1036r",
+        .keys = kXtermKeys,
     },
     {
         .family = TerminalFamily::ansi_bbs,
@@ -41,6 +48,7 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .take_over_again = "\x1b[?7l",
         .give_back_reset = "\x1b[0m",
         .give_back_modes = "\x1b[?25h\x1b[?7h",
+        .keys = {.byte_127_is_delete = true, .lettered = kSyncTermLetteredKeys},
     },
     {
         .family = TerminalFamily::dec,
@@ -55,6 +63,7 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .take_over_again = "\x1b[?7l",
         .give_back_reset = "\x1b[0m",
         .give_back_modes = "\x1b[?25h\x1b[?7h",
+        .keys = kXtermKeys,
     },
     {
         .family = TerminalFamily::dumb,
@@ -68,6 +77,7 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .take_over_again = "",
         .give_back_reset = "",
         .give_back_modes = "",
+        .keys = kXtermKeys,
     },
 }};
 

@@ -3,12 +3,30 @@
 // capabilities are consulted). A new family is a new row.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "keys/keystroke.h"
 #include "render/terminal_profile.h"
 
 namespace bbs {
+
+// A key a family's terminals send as CSI and one final byte where xterm's send another
+// sequence (SyncTERM's End is CSI K, where xterm's CSI K is no key).
+struct LetteredKey {
+  std::uint8_t final;
+  Key key;
+};
+
+// What a family's terminals send for their keys where it differs from xterm's, as data for the
+// key decoder.
+struct FamilyKeys {
+  // Byte 127 is Delete, Backspace being byte 8 alone; otherwise both bytes are Backspace.
+  bool byte_127_is_delete;
+  // Keys sent as CSI and a final byte: with no parameter, or with xterm's 1;m modifier form.
+  std::span<const LetteredKey> lettered;
+};
 
 struct FamilyCapabilities {
   TerminalFamily family;
@@ -34,6 +52,8 @@ struct FamilyCapabilities {
   // How it is given back: `give_back_reset`, the cursor placed, then `give_back_modes`.
   std::string_view give_back_reset;
   std::string_view give_back_modes;
+  // Keys: where they differ from xterm's.
+  FamilyKeys keys;
 };
 
 // The row of a family.

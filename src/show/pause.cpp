@@ -13,7 +13,7 @@ constexpr Nanoseconds kLateness{20'000'000};
 
 void pause(TextConsole& console, Pacer& pacer, float limit) {
   present(console);
-  service_host(console);
+  handle_host_events(console);
   const Nanoseconds now = time_now(console);
   Nanoseconds start = pacer.schedule_end;
   if (!pacer.on_schedule || now - start > kLateness) start = now;

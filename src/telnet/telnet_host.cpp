@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <span>
 
+#include "host/event_wait.h"
+#include "host/pending_output.h"
 #include "host/signals.h"
+#include "keys/key_buffer.h"
+#include "keys/key_decoder.h"
+#include "keys/key_wait.h"
 
 namespace bbs {
 namespace {
@@ -70,13 +75,22 @@ void read_from_caller(TelnetHost& host) {
     end_call(host, CallerGone::hung_up);
     return;
   }
-  telnet_receive(host.protocol, std::span(buffer, static_cast<std::size_t>(n)));
-  if (!host.negotiates) host.protocol.to_send.clear();  // the BBS answers, never the show
+  TelnetProtocol& protocol = host.protocol;
+  const bool awaited_answers = host.negotiates && !telnet_negotiation_settled(protocol);
+  const bool size_was_changed = protocol.size_changed;
+  telnet_receive(protocol, std::span(buffer, static_cast<std::size_t>(n)));
+  if (!host.negotiates) protocol.to_send.clear();  // the BBS answers, never the show
+  // Keys, a new size, answers to send or the answers the take-over waits for: else commands
+  // that need nothing, and the connection rests.
+  const bool heeded = !protocol.keys.empty() || (protocol.size_changed && !size_was_changed) ||
+                      !protocol.to_send.empty() || awaited_answers;
+  const Nanoseconds now = host.core.clock.now();
+  host.input_rests_until = heeded ? std::nullopt : std::optional(now + kCommandsOnlyRest);
   queue_for_caller(host);
-  const std::string& keys = host.protocol.keys;
-  take_bytes(host.core.keys, {reinterpret_cast<const std::uint8_t*>(keys.data()), keys.size()},
-             host.core.clock.now());
-  host.protocol.keys.clear();
+  take_bytes(host.core.keys,
+             {reinterpret_cast<const std::uint8_t*>(protocol.keys.data()), protocol.keys.size()},
+             now);
+  protocol.keys.clear();
 }
 
 // The one wait as the telnet host makes it: until `deadline`, the connection watched for what
@@ -84,14 +98,21 @@ void read_from_caller(TelnetHost& host) {
 // stall limit). While more is pending than kPendingOutputBound the caller's bytes are left
 // unread, so a caller who asks for answers and reads none blocks in its own sends; its hang-up
 // or reset is still seen. What the wait finds is dealt with here; the caller sees what came.
-Woken wait_on_connection(TelnetHost& host, std::optional<Nanoseconds> deadline) {
+WokenBy wait_on_connection(TelnetHost& host, std::optional<Nanoseconds> deadline) {
   PendingOutput& output = host.core.output;
-  const bool reads = !host.gone && !output_backed_up(output);
+  const WaitClock& clock = host.core.clock;
+  std::optional<Nanoseconds>& rest = host.input_rests_until;
+  if (rest && clock.now() >= *rest) rest.reset();
+  const bool reads = !host.gone && !output_backed_up(output) && !rest;
   const int watched = host.gone ? -1 : host.input_fd;
-  const Woken woken = wait_with_output(output, host.core.clock,
-                                       WaitFor{.input_fd = reads ? watched : -1,
-                                               .hang_up_fd = reads ? -1 : watched,
-                                               .deadline = deadline});
+  std::optional<Nanoseconds> until = deadline;
+  if (rest && !host.gone) until = until ? std::min(*until, *rest) : *rest;
+  WokenBy woken = wait_with_output(
+      output, clock,
+      WaitFor{
+          .input_fd = reads ? watched : -1, .hang_up_fd = reads ? -1 : watched, .deadline = until});
+  // The end of a rest is not the caller's deadline.
+  woken.deadline = woken.deadline && deadline && clock.now() >= *deadline;
   if (woken.input) read_from_caller(host);
   if (woken.hung_up && !host.gone) end_call(host, hang_up_of(host.input_fd));
   note_output_lost(host);
@@ -99,9 +120,9 @@ Woken wait_on_connection(TelnetHost& host, std::optional<Nanoseconds> deadline) 
 }
 
 // A send's result as the show sees it: a caller found gone meanwhile ends the call.
-Sent sent_to_caller(TelnetHost& host, Sent sent) {
+SendResult sent_to_caller(TelnetHost& host, SendResult sent) {
   note_output_lost(host);
-  return host.gone ? Sent::gone : sent;
+  return host.gone ? SendResult::gone : sent;
 }
 
 // What every take-over of a call does first: the connection, the limits, the signals, the peer.
@@ -148,7 +169,7 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
   note_output_lost(host);
   const Nanoseconds deadline = core.started + kNegotiationWait;
   while (!telnet_negotiation_settled(host.protocol) && !host.gone) {
-    const Woken woken = wait_on_connection(host, deadline);
+    const WokenBy woken = wait_on_connection(host, deadline);
     if (woken.deadline || (woken.signal && pending_termination_signal() != 0)) break;
   }
   core.shown.rows = host.protocol.rows;
@@ -168,13 +189,13 @@ void telnet_take_over_negotiated(TelnetHost& host, int fd, int idle_seconds,
   finish_take_over(host.core, profile);
 }
 
-Sent TelnetHost::show(const ScreenRequest& request) {
-  if (gone) return Sent::gone;
+SendResult TelnetHost::show(const ScreenRequest& request) {
+  if (gone) return SendResult::gone;
   return sent_to_caller(*this, show_update(core, request));
 }
 
-Sent TelnetHost::bell() {
-  if (gone) return Sent::gone;
+SendResult TelnetHost::bell() {
+  if (gone) return SendResult::gone;
   return sent_to_caller(*this, send_bytes(core, "\a"));
 }
 
@@ -185,15 +206,15 @@ Nanoseconds TelnetHost::now() const {
 bool TelnetHost::sleep_until(Nanoseconds deadline) {
   for (;;) {
     if (gone || protocol.size_changed) return false;
-    const Woken woken = wait_on_connection(*this, deadline);
+    const WokenBy woken = wait_on_connection(*this, deadline);
     if (woken.signal) return false;
     if (woken.deadline && core.clock.now() >= deadline) return !gone && !protocol.size_changed;
   }
 }
 
 KeyRead TelnetHost::read_key(int timeout_ms, Keystroke& key) {
-  // A caller gone or a new window size is for service() to act on (it ends the call, or redraws
-  // and the key wait comes again).
+  // A caller gone or a new window size is for handle_events() to act on (it ends the call, or
+  // redraws and the key wait comes again).
   return wait_for_key(
       core.keys, core.idle, core.clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
         if (gone || protocol.size_changed) return true;
@@ -215,7 +236,7 @@ bool TelnetHost::interactive() const {
   return true;
 }
 
-HostEvent TelnetHost::service(int, int) {
+HostEvent TelnetHost::handle_events(int, int) {
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return HostEvent{HostEvent::Kind::terminate, signal_number};
   }
@@ -239,7 +260,7 @@ void TelnetHost::give_back(int cursor_row, int cursor_column) {
   log_call_end(core, record, gone);
 }
 
-void TelnetHost::note(std::string_view line) {
+void TelnetHost::tell_operator(std::string_view line) {
   log_note(line);
 }
 

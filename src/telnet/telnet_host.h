@@ -3,7 +3,9 @@
 // It stands beside the host terminal behind the same host calls; the show does not know which.
 // Every wait is the one wait (host/event_wait.h) on the connection: while the show sleeps,
 // waits for a key or for the caller to take what it is sent, whatever the caller sends is taken
-// in, so a new window size and a closed connection are seen at once.
+// in, so a new window size and a closed connection are seen at once. Commands are not keys:
+// after a read of nothing but commands that need nothing the connection rests a while, so a
+// flood of them is taken in with the host asleep, and the idle limit runs on through it.
 #pragma once
 
 #include <optional>
@@ -22,6 +24,10 @@ inline constexpr Nanoseconds kNegotiationWait{1'000'000'000};
 // How long the connection may take nothing of what it is sent before the caller counts as
 // gone: a caller who never reads fills the connection's buffers, and then nothing more goes.
 inline constexpr Nanoseconds kStalledCallerLimit{10'000'000'000};
+// How long the connection is left unread after a read that brought nothing the call acts on
+// (commands that need nothing, such as NOP): a caller flooding it with them is taken in a buffer
+// at a time with the host asleep in between, and the idle limit runs on through them.
+inline constexpr Nanoseconds kCommandsOnlyRest{100'000'000};
 // The key waits' idle limit in telnet mode unless --idle says otherwise.
 inline constexpr int kDefaultIdleSeconds = 300;
 
@@ -36,15 +42,19 @@ struct TelnetHost final : Host {
   TelnetProtocol protocol;
   // Once the caller is gone, why: nothing more is written or read.
   std::optional<CallerGone> gone;
+  // After a read of nothing but commands that need nothing, the connection is left unread (its
+  // hang-up still watched) until then.
+  std::optional<Nanoseconds> input_rests_until;
   // False for a call the BBS has negotiated already (a door's inherited socket): nothing is
   // offered or answered, only the show's bytes go out.
   bool negotiates = true;
   CallRecord record;
 
-  Sent show(const ScreenRequest& request) override;
-  Sent bell() override;
+  SendResult show(const ScreenRequest& request) override;
+  SendResult bell() override;
   Nanoseconds now() const override;
-  // Ends early for a signal, a caller gone, or a new window size, each for service() to act on.
+  // Ends early for a signal, a caller gone, or a new window size, each for handle_events() to act
+  // on.
   bool sleep_until(Nanoseconds deadline) override;
   // A wait with no limit ends, as gone, once the caller has been idle for `idle_seconds`.
   KeyRead read_key(int timeout_ms, Keystroke& key) override;
@@ -55,13 +65,13 @@ struct TelnetHost final : Host {
   bool interactive() const override;
   // A new window size is a redraw at it; a termination signal asks to terminate; a caller gone,
   // or idle too long at a key wait (the terminal given back first), ends the call as gone.
-  HostEvent service(int cursor_row, int cursor_column) override;
+  HostEvent handle_events(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown at the
   // given place, the private modes reset), within kGiveBackBound; nothing once the caller is
   // gone. Leaves the call's line in the system log.
   void give_back(int cursor_row, int cursor_column) override;
   // To the system log, never to the caller.
-  void note(std::string_view line) override;
+  void tell_operator(std::string_view line) override;
 };
 
 // Takes the call over: the signal handlers (the stop signals ignored), the offers, the wait of at

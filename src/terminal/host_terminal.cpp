@@ -8,7 +8,12 @@
 #include <string_view>
 
 #include "host/error_line.h"
+#include "host/event_wait.h"
+#include "host/pending_output.h"
 #include "host/signals.h"
+#include "keys/key_buffer.h"
+#include "keys/key_wait.h"
+#include "render/screen_output.h"
 #include "render/terminal_families.h"
 
 namespace bbs {
@@ -31,9 +36,9 @@ void read_size(HostTerminal& host) {
 // (all the time on a terminal; redirected input only when `for_key`), and the output watched
 // while bytes are pending. What it finds to read or room to write is dealt with here; the
 // caller sees whether a signal or the deadline came.
-Woken wait_on_terminal(HostTerminal& host, std::optional<Nanoseconds> deadline, bool for_key) {
+WokenBy wait_on_terminal(HostTerminal& host, std::optional<Nanoseconds> deadline, bool for_key) {
   HostCore& core = host.core;
-  const Woken woken = wait_with_output(
+  const WokenBy woken = wait_with_output(
       core.output, core.clock,
       WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, core.keys, for_key),
               .deadline = deadline});
@@ -91,13 +96,13 @@ TerminalProfile local_terminal_profile(const char* terminal_type, const char* co
   return profile;
 }
 
-Sent HostTerminal::show(const ScreenRequest& request) {
-  if (core.output.gone) return Sent::gone;
+SendResult HostTerminal::show(const ScreenRequest& request) {
+  if (core.output.gone) return SendResult::gone;
   return show_update(core, request);
 }
 
-Sent HostTerminal::bell() {
-  if (core.output.gone) return Sent::gone;
+SendResult HostTerminal::bell() {
+  if (core.output.gone) return SendResult::gone;
   return send_bytes(core, "\a");
 }
 
@@ -107,14 +112,14 @@ Nanoseconds HostTerminal::now() const {
 
 bool HostTerminal::sleep_until(Nanoseconds deadline) {
   for (;;) {
-    const Woken woken = wait_on_terminal(*this, deadline, false);
+    const WokenBy woken = wait_on_terminal(*this, deadline, false);
     if (woken.signal || door_caller_hung_up(*this)) return false;
     if (woken.deadline) return true;
   }
 }
 
 KeyRead HostTerminal::read_key(int timeout_ms, Keystroke& key) {
-  if (door_caller_hung_up(*this)) return KeyRead::interrupted;  // service() ends the call
+  if (door_caller_hung_up(*this)) return KeyRead::interrupted;  // handle_events() ends the call
   return wait_for_key(
       core.keys, core.idle, core.clock, timeout_ms, key, [&](std::optional<Nanoseconds> deadline) {
         return wait_on_terminal(*this, deadline, true).signal || door_caller_hung_up(*this);
@@ -139,7 +144,7 @@ bool HostTerminal::interactive() const {
   return door_caller || (keyboard.is_terminal && output_is_terminal);
 }
 
-HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
+HostEvent HostTerminal::handle_events(int cursor_row, int cursor_column) {
   if (door_caller_hung_up(*this)) {
     lose_output(core.output);
     return HostEvent{HostEvent::Kind::gone};
@@ -158,12 +163,12 @@ HostEvent HostTerminal::service(int cursor_row, int cursor_column) {
     give_back(cursor_row, cursor_column);
     stop_until_continued();
     core.given_back = false;
-    if (keyboard.is_terminal) take_over_tty(keyboard.fd, keyboard_modes);
+    const bool raw = !keyboard.is_terminal || take_over_tty(keyboard.fd, keyboard_modes);
     read_size(*this);
     core.shown = TerminalShown{.rows = core.shown.rows, .columns = core.shown.columns};
     core.queue(give_back_cut_short ? take_over_again_sequence(core.profile.family)
                                    : take_over_sequence(core.profile.family));
-    event.kind = HostEvent::Kind::redraw;
+    event.kind = raw ? HostEvent::Kind::redraw : HostEvent::Kind::keyboard_not_raw;
   }
   if (const int signal_number = pending_termination_signal(); signal_number != 0) {
     return terminate_by(signal_number);
@@ -183,7 +188,7 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
   if (after_give_back) after_give_back();
 }
 
-void HostTerminal::note(std::string_view line) {
+void HostTerminal::tell_operator(std::string_view line) {
   if (give_back_cut_short && isatty(error_fd) == 1) return;
   if (is_terminal_or_file(error_fd)) write_error_line(error_fd, line);
 }

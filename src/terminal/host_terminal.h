@@ -37,8 +37,8 @@ struct HostTerminal final : Host {
   std::function<void()> after_give_back;
 
   // Brings the terminal up to date with `request`: one write when the terminal has room.
-  Sent show(const ScreenRequest& request) override;
-  Sent bell() override;
+  SendResult show(const ScreenRequest& request) override;
+  SendResult bell() override;
   Nanoseconds now() const override;
   // Keys typed meanwhile are taken into the keyboard's buffer; only a signal ends it early.
   bool sleep_until(Nanoseconds deadline) override;
@@ -50,10 +50,11 @@ struct HostTerminal final : Host {
   // Standard input and standard output are both terminals, or a door's caller is on them.
   bool interactive() const override;
   // A resize reads the size again, everything to be redrawn; a stop gives the terminal back,
-  // stops the process and takes the terminal over again on continue, to be redrawn; a
+  // stops the process and takes the terminal over again on continue, to be redrawn (or, when
+  // the keyboard's modes cannot be made raw again, to end with the error report); a
   // termination signal (any signal whose default action would end the process) asks to
-  // terminate; a key wait idle for too long gives the terminal back and ends as gone.
-  HostEvent service(int cursor_row, int cursor_column) override;
+  // terminate; a key wait idle for too long ends as gone.
+  HostEvent handle_events(int cursor_row, int cursor_column) override;
   // What is still pending, then the give-back bytes (default colours, the cursor shown in its
   // default shape at the given place, metaSendsEscape as the user had it), all within
   // kGiveBackBound; then the keyboard's modes restored, in every case. After a hang-up too: a
@@ -64,7 +65,7 @@ struct HostTerminal final : Host {
   // something else; not on a terminal once the give-back found it taking nothing (the note would
   // wait on it for good). Given back first, a note on the terminal the show used stands below the
   // show's last line.
-  void note(std::string_view line) override;
+  void tell_operator(std::string_view line) override;
 };
 
 // Takes the terminal over: raw keyboard (when standard input is a terminal), signal handlers,

@@ -260,6 +260,12 @@ void DoorSession::type(std::string_view keys) {
   write_all(keys_fd_, escaped);
 }
 
+std::size_t DoorSession::send_now(std::string_view bytes) {
+  if (keys_fd_ < 0) return 0;
+  const ssize_t n = send(keys_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void DoorSession::send_raw(std::string_view bytes) {
   if (keys_fd_ >= 0) write_all(keys_fd_, bytes);
 }

@@ -80,6 +80,9 @@ class DoorSession {
 
   // The caller types `keys`; over the socket each 255 doubled, as a telnet client sends it.
   void type(std::string_view keys);
+  // The caller sends `bytes` as they are (telnet commands, say), as much as the connection takes
+  // now without waiting: how many went.
+  std::size_t send_now(std::string_view bytes);
   // Sends bytes as they are: telnet commands over the socket, say.
   void send_raw(std::string_view bytes);
   // The caller hangs up: the BBS closes the pty's master, or both pipes; the caller's end of
@@ -107,6 +110,8 @@ class DoorSession {
   // once it has ended.
   const std::string& error_output() const { return error_output_; }
   const std::filesystem::path& drop_file() const { return drop_file_; }
+  // Reads what the door sends for up to `timeout`.
+  void read_for(std::chrono::milliseconds timeout) { pump(timeout); }
   // The launcher's copy of the call's socket (inherited_socket only), which the BBS goes on
   // using after the door, and the caller's end of the connection.
   int launcher_socket() const { return launcher_socket_; }

@@ -147,6 +147,11 @@ PtySession::PtySession(const PtyOptions& options)
   }
   tcgetattr(slave_, &modes_before_);
 
+  int keyboard_slave = -1;
+  if (options.keyboard_on_second_terminal &&
+      openpty(&keyboard_master_, &keyboard_slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
   int input_pipe[2] = {-1, -1};
   if (options.redirected_input && pipe(input_pipe) != 0) throw std::runtime_error("pipe failed");
   int output_pipe[2] = {-1, -1};
@@ -189,7 +194,7 @@ PtySession::PtySession(const PtyOptions& options)
       close(input_pipe[1]);
       dup2(input_pipe[0], 0);
     } else {
-      dup2(slave_, 0);
+      dup2(options.keyboard_on_second_terminal ? keyboard_slave : slave_, 0);
     }
     if (options.output_file) {
       const int file = open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -234,6 +239,7 @@ PtySession::PtySession(const PtyOptions& options)
     }
     exec_program(binary, argv.data());
   }
+  if (keyboard_slave >= 0) close(keyboard_slave);
   if (options.error_output == ErrorOutput::pipe) {
     close(error_pipe[1]);
     error_pipe_ = error_pipe[0];
@@ -285,6 +291,7 @@ PtySession::~PtySession() {
     waitpid(child_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (keyboard_master_ >= 0) close(keyboard_master_);
   if (output_pipe_ >= 0) close(output_pipe_);
   if (error_pipe_ >= 0) close(error_pipe_);
   if (screen_pipe_ >= 0) close(screen_pipe_);
@@ -330,6 +337,11 @@ void PtySession::keep_reading_for(std::chrono::milliseconds duration) {
 void PtySession::hang_up() {
   close(master_);
   master_ = -1;
+}
+
+void PtySession::hang_up_keyboard() {
+  if (keyboard_master_ >= 0) close(keyboard_master_);
+  keyboard_master_ = -1;
 }
 
 void PtySession::signal(int signal_number) {

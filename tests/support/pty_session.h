@@ -60,6 +60,10 @@ struct PtyOptions {
   // stop the program: the kernel discards it for a group without a parent in the same session.
   // How the program ends, the shell ends too.
   bool under_job_control = false;
+  // When set, standard input is the keyboard of a second pseudo-terminal of its own, apart from
+  // the terminal the program shows on (and leads the session of); hang_up_keyboard() closes
+  // its far end, so that its modes can no longer be read or set.
+  bool keyboard_on_second_terminal = false;
   // Standard input or output closed when the program starts, as `0<&-` and `>&-` leave them.
   bool input_closed = false;
   bool output_closed = false;
@@ -119,6 +123,8 @@ class PtySession {
   void keep_reading_for(std::chrono::milliseconds duration);
   // Closes the terminal's far end, as a closed window or a dropped SSH link does.
   void hang_up();
+  // With keyboard_on_second_terminal: closes that terminal's far end.
+  void hang_up_keyboard();
   // Changes the terminal's size, as a window manager would.
   void resize(int rows, int columns);
 
@@ -167,9 +173,10 @@ class PtySession {
 
   std::optional<TempDir> binary_folder_;  // holds the program's copy for an unprivileged run
   int master_ = -1;
-  int slave_ = -1;      // kept open so the terminal outlives the program and its modes can be read
-  pid_t child_ = -1;    // the program, or under job control the shell that waits for it
-  pid_t program_ = -1;  // the program
+  int slave_ = -1;  // kept open so the terminal outlives the program and its modes can be read
+  int keyboard_master_ = -1;      // keyboard_on_second_terminal's far end, until hung up
+  pid_t child_ = -1;              // the program, or under job control the shell that waits for it
+  pid_t program_ = -1;            // the program
   int output_pipe_ = -1;          // the reading end of a piped standard output, until closed
   int screen_pipe_ = -1;          // the reading end of output_through_small_pipe
   bool screen_pipe_read_ = true;  // the test reads it now

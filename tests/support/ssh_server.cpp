@@ -84,6 +84,16 @@ std::string ssh_unavailable() {
   return "";
 }
 
+std::filesystem::path write_forced_command(const TempDir& dir,
+                                           const std::filesystem::path& show_directory) {
+  std::string forced = read_file(kContribSsh / "bbs-ad-ssh");
+  forced = replaced(forced, "/usr/local/share/bbs-ad", show_directory.string());
+  forced = replaced(forced, "/usr/local/bin/bbs-ad", BBS_AD_BINARY);
+  const std::filesystem::path forced_path = dir.write("bbs-ad-ssh", forced);
+  std::filesystem::permissions(forced_path, std::filesystem::perms::owner_all);
+  return forced_path;
+}
+
 SshServer::SshServer(const std::filesystem::path& show_directory,
                      std::vector<std::string> arguments) {
   const std::filesystem::path dir = dir_.path();
@@ -94,12 +104,7 @@ SshServer::SshServer(const std::filesystem::path& show_directory,
   }
   std::filesystem::copy_file(dir / "caller_key.pub", dir / "authorized_keys");
 
-  // The shipped forced command, pointing at the built program and the folder with the picture.
-  std::string forced = read_file(kContribSsh / "bbs-ad-ssh");
-  forced = replaced(forced, "/usr/local/share/bbs-ad", show_directory.string());
-  forced = replaced(forced, "/usr/local/bin/bbs-ad", BBS_AD_BINARY);
-  const std::filesystem::path forced_path = dir_.write("bbs-ad-ssh", forced);
-  std::filesystem::permissions(forced_path, std::filesystem::perms::owner_all);
+  const std::filesystem::path forced_path = write_forced_command(dir_, show_directory);
 
   // The forced command is started by the user's shell; exec keeps its process id to the end.
   pid_file_ = dir / "show.pid";

@@ -27,6 +27,11 @@ std::string ssh_unavailable();
 // The arguments the snippet's ForceCommand line gives the forced command (--idle 300).
 std::vector<std::string> snippet_forced_arguments();
 
+// The shipped forced command written into `dir` as `bbs-ad-ssh`, runnable, pointing at the built
+// program and at `show_directory`, the folder with the picture.
+std::filesystem::path write_forced_command(const TempDir& dir,
+                                           const std::filesystem::path& show_directory);
+
 class SshServer {
  public:
   // Serves the show from `show_directory`, the forced command given `arguments`: by default

@@ -73,6 +73,12 @@ void TelnetCaller::send_raw(std::string_view bytes) {
   send_all(bytes);
 }
 
+std::size_t TelnetCaller::send_now(std::string_view bytes) {
+  if (fd_ < 0) return 0;
+  const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 int TelnetCaller::unsent() const {
   int queued = 0;
   if (fd_ < 0 || ioctl(fd_, SIOCOUTQ, &queued) != 0) return 0;

@@ -51,6 +51,8 @@ class TelnetCaller {
   void type(std::string_view keys);
   // Sends bytes as they are (commands, subnegotiations, anything).
   void send_raw(std::string_view bytes);
+  // Sends as much of `bytes` as the connection takes now, without waiting: how many went.
+  std::size_t send_now(std::string_view bytes);
   // Closes the connection.
   void hang_up();
   // Bytes sent and not yet taken by the server's end (SIOCOUTQ).

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs one of the web page's tests with node's test runner. Exits 77, which CTest counts as
 # skipped, with the reason on standard output, when a tool it needs cannot be had.
-#   tests/web/run.sh telnet_layer|web_page BBS_AD_BINARY OUTPUT_DIR
+#   tests/web/run.sh telnet_layer|call_flow|web_page BBS_AD_BINARY OUTPUT_DIR
 # web_page builds the page into OUTPUT_DIR/web and saves its screenshot as OUTPUT_DIR/web-page.png.
 set -eu
 
-[ $# -eq 3 ] || { echo "usage: $0 telnet_layer|web_page BBS_AD_BINARY OUTPUT_DIR" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 telnet_layer|call_flow|web_page BBS_AD_BINARY OUTPUT_DIR" >&2; exit 2; }
 name=$1
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 skip() {
