@@ -57,7 +57,7 @@ struct SocketCall {
 TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
   struct Case {
     const char* wait;
-    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, to be serviced
+    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, its events to be handled
   };
   const Case cases[] = {
       {"a pause", [](TelnetHost& host, Nanoseconds until) { return host.sleep_until(until); }},
