@@ -13,6 +13,7 @@
 #include "render/glyphs.h"
 #include "render/terminal_families.h"
 #include "show_script.h"
+#include "support/fingerprint.h"
 #include "support/show_directory.h"
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
@@ -333,11 +334,7 @@ INSTANTIATE_TEST_SUITE_P(ModesAndSizes, RandomUpdates, ::testing::ValuesIn(termi
                                   std::to_string(info.param.columns);
                          });
 
-// FNV-1a, 64 bits: a short fingerprint of a long run of bytes.
-std::uint64_t fingerprint(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325) {
-  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3;
-  return hash;
-}
+using testing::fingerprint;
 
 // The exact bytes of a first update of a picture-like page and of 60 updates after it, in every
 // colour mode, family and character set, with bright as bold, and on terminals of other sizes,
