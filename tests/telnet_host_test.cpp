@@ -35,7 +35,7 @@ struct SocketCall {
       throw std::runtime_error("socketpair failed");
     }
     host.core.clock = fake.clock();
-    telnet_take_over(host, ends[0], ends[0], 0, std::nullopt);
+    telnet_take_over(host, ends[0], ends[0], 0);
   }
   ~SocketCall() {
     close(ends[0]);
