@@ -249,12 +249,13 @@ TEST(DoorProfile, EmulationChoosesTheFamilyUnlessTheOptionsSayOtherwise) {
     std::optional<std::string> terminal_type;
     TerminalFamily family;
     CharacterSet characters;
+    bool positions_in_full = false;
   };
   constexpr auto bbs = TerminalFamily::ansi_bbs;
   constexpr auto cp437 = CharacterSet::cp437;
   const Case cases[] = {
       {DoorEmulation::ansi, std::nullopt, std::nullopt, bbs, cp437},
-      {DoorEmulation::avatar, std::nullopt, std::nullopt, bbs, cp437},
+      {DoorEmulation::avatar, std::nullopt, std::nullopt, bbs, cp437, true},
       {DoorEmulation::rip, std::nullopt, std::nullopt, bbs, cp437},
       {DoorEmulation::maxgfx, std::nullopt, std::nullopt, bbs, cp437},
       {DoorEmulation::ansi, CharacterSet::utf8, std::nullopt, bbs, CharacterSet::utf8},
@@ -268,7 +269,28 @@ TEST(DoorProfile, EmulationChoosesTheFamilyUnlessTheOptionsSayOtherwise) {
     EXPECT_EQ(profile.family, c.family) << static_cast<int>(c.emulation);
     EXPECT_EQ(profile.characters, c.characters) << static_cast<int>(c.emulation);
     EXPECT_EQ(profile.colours, ColourMode::ansi16) << static_cast<int>(c.emulation);
+    EXPECT_EQ(profile.positions_in_full, c.positions_in_full) << static_cast<int>(c.emulation);
   }
+}
+
+// An Avatar caller's terminal loses a cursor position without both its numbers (and prints it):
+// the door's every move carries both, so the whole page and the prompt are drawn.
+TEST(DoorEndToEnd, AvatarCallerSeesTheWholePictureAndThePrompt) {
+  testing::ShowDirectory show;
+  DoorOptions options = door_in(show, DoorLaunch::pty);
+  options.call.emulation = 2;
+  options.caller = profile_for_terminal_type("avatar");
+  options.caller_loses_one_number_positions = true;
+  DoorSession door(options);
+  ASSERT_TRUE(door.wait_for(shows_picture)) << door.screen().text() << door.error_output();
+  ASSERT_TRUE(door.wait_for(at_prompt)) << door.screen().text();
+  EXPECT_EQ(door.screen().text().find("^["), std::string::npos) << door.screen().text();
+  door.type("\r");
+  ASSERT_TRUE(door.wait_for(shows_credits)) << door.screen().text();
+  door.type(" ");
+  const testing::ExitResult result = door.wait_for_exit();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0) << door.error_output();
 }
 
 TEST(DoorEndToEnd, AsciiCallerGetsTheShowAsPlainLinesWithNoEscapeByte) {

@@ -8,8 +8,14 @@ namespace bbs {
 TerminalProfile door_profile(DoorEmulation emulation, std::optional<CharacterSet> charset,
                              const std::optional<std::string>& terminal_type) {
   if (terminal_type) return profile_for_terminal_type(*terminal_type, charset);
-  return profile_for_terminal_type(emulation == DoorEmulation::ascii ? "dumb" : "ansi-bbs",
-                                   charset);
+  switch (emulation) {
+    case DoorEmulation::ascii:
+      return profile_for_terminal_type("dumb", charset);
+    case DoorEmulation::avatar:
+      return profile_for_terminal_type("avatar", charset);
+    default:
+      return profile_for_terminal_type("ansi-bbs", charset);
+  }
 }
 
 std::chrono::seconds door_key_wait_seconds(std::chrono::seconds idle_limit,

@@ -13,9 +13,10 @@ namespace bbs {
 
 // The profile for a caller of `emulation`: ANSI, Avatar, RIP and MaxGfx callers get the BBS
 // family in code page 437 with the 16 colours (one byte a glyph, so a BBS that transcodes for
-// UTF-8 callers a read at a time never splits one), ASCII callers plain lines (the dumb
-// family). `terminal_type` (--terminal) chooses the family instead, as a telnet caller's type
-// would; `charset` forces the character set.
+// UTF-8 callers a read at a time never splits one), Avatar callers the `avatar` type's (every
+// cursor position with both its numbers), ASCII callers plain lines (the dumb family).
+// `terminal_type` (--terminal) chooses the family instead, as a telnet caller's type would;
+// `charset` forces the character set.
 TerminalProfile door_profile(DoorEmulation emulation, std::optional<CharacterSet> charset,
                              const std::optional<std::string>& terminal_type = std::nullopt);
 

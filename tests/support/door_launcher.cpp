@@ -115,6 +115,7 @@ const char* door_launch_name(DoorLaunch launch) {
 DoorSession::DoorSession(const DoorOptions& options)
     : options_(options), screen_(kRows, kColumns, options.caller) {
   signal(SIGPIPE, SIG_IGN);
+  if (options.caller_loses_one_number_positions) screen_.lose_one_number_positions();
   DoorCall call = options.call;
   if (options.launch == DoorLaunch::inherited_socket && call.handle < 0) {
     call.handle = kInheritedSocketFd;

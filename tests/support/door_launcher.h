@@ -69,6 +69,9 @@ struct DoorOptions {
   // How the caller's terminal reads what it is sent: a BBS terminal in code page 437 unless the
   // door is told UTF-8.
   TerminalProfile caller = profile_for_terminal_type("syncterm");
+  // The caller's terminal is a BBS terminal's Avatar emulation: a cursor position without both
+  // its numbers is lost.
+  bool caller_loses_one_number_positions = false;
 };
 
 class DoorSession {
