@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/system_log.h"
+#include "support/temp_dir.h"
 #include "support/terminal_bytes.h"
 
 namespace bbs {
@@ -527,6 +529,39 @@ TEST(DoorEndToEnd, ErrorLineOnTheCallersOwnConnectionIsAShortLineThereAndTheReas
     EXPECT_TRUE(log.wait_for_message(door.drop_file().string() +
                                      " line 9: missing: the file ends after line 8, and a "
                                      "DOOR32.SYS has 11 lines"))
+        << ::testing::PrintToString(log.messages());
+  }
+}
+
+// A picture that cannot be read: the caller gets the error report, and the note after it, which
+// names the picture and the board's folder, goes to the system log when standard error is the
+// caller's connection.
+TEST(DoorEndToEnd, ImageFailureNoteOnTheCallersOwnConnectionGoesToTheLogOnly) {
+  testing::SystemLog log;
+  if (!log.available()) GTEST_SKIP() << "a mount namespace of the test's own needs root";
+  for (const DoorLaunch launch : {DoorLaunch::pty, DoorLaunch::pipes}) {
+    SCOPED_TRACE(testing::door_launch_name(launch));
+    testing::TempDir empty;
+    DoorOptions options;
+    options.launch = launch;
+    options.working_directory = empty.path();
+    options.error_to_caller = true;
+    options.system_log = &log;
+    DoorSession door(options);
+    ASSERT_TRUE(door.wait_for_text(4, 1, "Hit any key to return to system"))
+        << door.screen().text();
+    // Keys typed before the report's key wait are discarded: typed until one ends it.
+    for (int tries = 0; tries < 600 && !door.ended_within(std::chrono::milliseconds(100));
+         ++tries) {
+      door.type(" ");
+    }
+    const testing::ExitResult result = door.wait_for_exit();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    const std::string folder = std::filesystem::canonical(empty.path()).string();
+    EXPECT_EQ(door.received().find(folder), std::string::npos) << door.received();
+    EXPECT_EQ(door.received().find("plax.bin"), std::string::npos) << door.received();
+    EXPECT_TRUE(log.wait_for_message("no plax.bin in " + folder))
         << ::testing::PrintToString(log.messages());
   }
 }

@@ -105,6 +105,8 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
                                            int key_wait_seconds, const TerminalProfile& profile) {
   HostTerminal host;
   host.door_caller = true;
+  constexpr int kStandardStreams[] = {STDIN_FILENO, STDOUT_FILENO};
+  host.notes_to_system_log = error_output_reaches_caller(kStandardStreams);
   CallRecord record;
   record.peer = peer_of(STDIN_FILENO);
   record.node = file.node;

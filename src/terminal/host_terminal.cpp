@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/call_log.h"
 #include "host/error_line.h"
 #include "host/event_wait.h"
 #include "host/pending_output.h"
@@ -189,6 +190,10 @@ void HostTerminal::give_back(int cursor_row, int cursor_column) {
 }
 
 void HostTerminal::tell_operator(std::string_view line) {
+  if (notes_to_system_log) {
+    log_note(line);
+    return;
+  }
   if (give_back_cut_short && isatty(error_fd) == 1) return;
   if (is_terminal_or_file(error_fd)) write_error_line(error_fd, line);
 }

@@ -28,6 +28,9 @@ struct HostTerminal final : Host {
   TtyModes keyboard_modes;           // the keyboard's modes as we found them
   bool give_back_cut_short = false;  // the terminal did not take all of the last give-back
   int error_fd = 2;                  // standard error, where a note goes
+  // Standard error is a door caller's own connection: a note, which names the board's files, goes
+  // to the system log instead.
+  bool notes_to_system_log = false;
   // A door's caller, whom the BBS put on standard input and output (a pty, pipes, a socket): the
   // input's end or a hang-up signal is the caller gone (status 1, nothing more written), seen at
   // once whatever the show is doing, and the caller answers the key waits whatever the
@@ -64,7 +67,7 @@ struct HostTerminal final : Host {
   // person reads it, or it is kept as a log), never into a pipe or a socket that may carry
   // something else; not on a terminal once the give-back found it taking nothing (the note would
   // wait on it for good). Given back first, a note on the terminal the show used stands below the
-  // show's last line.
+  // show's last line. To the system log alone when `notes_to_system_log`.
   void tell_operator(std::string_view line) override;
 };
 
