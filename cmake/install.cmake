@@ -60,9 +60,10 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 # The maintainer scripts: the units told to systemd on install, stopped and disabled on removal,
-# their records gone on purge.
+# their records gone on purge. The conffiles: the files under /etc, kept as the sysop edited
+# them through an upgrade and a removal, gone on purge.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/package/postinst ${CMAKE_SOURCE_DIR}/package/prerm
-  ${CMAKE_SOURCE_DIR}/package/postrm)
+  ${CMAKE_SOURCE_DIR}/package/postrm ${CMAKE_SOURCE_DIR}/package/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -39,8 +39,12 @@ fi
 while IFS= read -r file || [ -n "$file" ]; do
   [ -z "$file" ] || $sudo rm -f "$root$file"
 done <"$manifest"
-# Each folder named bbs-ad and the folders inside one, deepest first, removed when empty.
+# Each folder named bbs-ad and the folders inside one, deepest first, removed when empty; with
+# them the ads folder the install made empty beside the example ad (a sysop's ads keep it).
 while IFS= read -r file || [ -n "$file" ]; do
+  case "$file" in
+    */etc/bbs-ad/ghost-meadow.toml) echo "$(dirname "$file")/ads" ;;
+  esac
   folder=$(dirname "$file")
   while case "$folder" in */bbs-ad | */bbs-ad/*) true ;; *) false ;; esac do
     echo "$folder"

@@ -518,38 +518,58 @@ TEST(InstallEndToEnd, DebPackageHoldsWhatTheInstallPutsInPlaceAndItsUnitsNameIts
   for (const char* script : {"postinst", "prerm", "postrm"}) {
     EXPECT_TRUE(executable(control / script)) << script;
   }
+  // Every file under /etc is a conffile, kept as the sysop edited it; the ads folder comes empty.
+  std::set<std::string> under_etc;
+  for (const std::string& file : listed) {
+    if (file.starts_with("./etc/")) under_etc.insert(file.substr(1));
+  }
+  EXPECT_EQ(under_etc, std::set<std::string>{"/etc/bbs-ad/ghost-meadow.toml"});
+  EXPECT_EQ(read_file(control / "conffiles"), "/etc/bbs-ad/ghost-meadow.toml\n");
+  const CommandResult contents = run_command({"dpkg-deb", "--contents", package.string()});
+  EXPECT_NE(contents.output.find(" ./etc/bbs-ad/ads/\n"), std::string::npos) << contents.output;
 }
 
 // `make uninstall` takes away every file the install listed in its manifest, and the folders of
-// bbs-ad's own it leaves empty, but keeps a file the sysop put in one of them.
+// bbs-ad's own it leaves empty (the ads folder it made empty among them), but keeps a file the
+// sysop put in one of them (an ad of their own among them).
 TEST(InstallEndToEnd, UninstallRemovesWhatTheInstallPutInPlaceAndKeepsTheSysopsFiles) {
   for (const char* tool : {"make", "cpack", "dpkg-deb", "dpkg-shlibdeps"}) {
     if (!testing::program_on_path(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const BuiltPackage built;  // its tree, which no other test installs from at the same time
   ASSERT_EQ(built.failure, "");
-  testing::TempDir dir;
-  const fs::path root = dir.path() / "root";
-  const CommandResult installed =
-      run_command({"cmake", "--install", built.tree.string(), "--prefix", "/opt/bbs-ad"}, {},
-                  {"DESTDIR=" + root.string()});
-  ASSERT_EQ(installed.status, 0) << installed.errors;
-  const std::set<std::string> files = files_under(root);
-  ASSERT_TRUE(files.contains("etc/systemd/system/bbs-ad.socket"));
-  ASSERT_TRUE(files.contains("opt/bbs-ad/share/bbs-ad/contrib/inetd.conf"));
-  testing::write_file(root / "opt/bbs-ad/share/bbs-ad/sysop.ans", "the sysop's own");
+  for (const bool own_ad : {false, true}) {
+    SCOPED_TRACE(own_ad ? "with an ad of the sysop's" : "with the ads folder empty");
+    testing::TempDir dir;
+    const fs::path root = dir.path() / "root";
+    const CommandResult installed =
+        run_command({"cmake", "--install", built.tree.string(), "--prefix", "/opt/bbs-ad"}, {},
+                    {"DESTDIR=" + root.string()});
+    ASSERT_EQ(installed.status, 0) << installed.errors;
+    const std::set<std::string> files = files_under(root);
+    ASSERT_TRUE(files.contains("etc/systemd/system/bbs-ad.socket"));
+    ASSERT_TRUE(files.contains("opt/bbs-ad/share/bbs-ad/contrib/inetd.conf"));
+    ASSERT_TRUE(fs::is_directory(root / "etc/bbs-ad/ads"));
+    std::set<std::string> kept = {"opt/bbs-ad/share/bbs-ad/sysop.ans"};
+    testing::write_file(root / "opt/bbs-ad/share/bbs-ad/sysop.ans", "the sysop's own");
+    if (own_ad) {
+      testing::write_file(root / "etc/bbs-ad/ads/board.toml", "picture = \"board.ans\"\n");
+      kept.insert("etc/bbs-ad/ads/board.toml");
+    }
 
-  const CommandResult removed =
-      run_command({"make", "-C", BBS_AD_SOURCE_DIR, "uninstall",
-                   "RELEASE_DIR=" + built.tree.string(), "DESTDIR=" + root.string()},
-                  {}, {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL="});
-  ASSERT_EQ(removed.status, 0) << removed.output << removed.errors;
-  EXPECT_EQ(files_under(root), std::set<std::string>{"opt/bbs-ad/share/bbs-ad/sysop.ans"});
-  for (const char* folder : {"opt/bbs-ad/libexec", "opt/bbs-ad/share/bbs-ad/web",
-                             "opt/bbs-ad/share/bbs-ad/contrib", "opt/bbs-ad/share/doc/bbs-ad"}) {
-    EXPECT_FALSE(fs::exists(root / folder)) << folder << " is left";
+    const CommandResult removed =
+        run_command({"make", "-C", BBS_AD_SOURCE_DIR, "uninstall",
+                     "RELEASE_DIR=" + built.tree.string(), "DESTDIR=" + root.string()},
+                    {}, {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL="});
+    ASSERT_EQ(removed.status, 0) << removed.output << removed.errors;
+    EXPECT_EQ(files_under(root), kept);
+    for (const char* folder : {"opt/bbs-ad/libexec", "opt/bbs-ad/share/bbs-ad/web",
+                               "opt/bbs-ad/share/bbs-ad/contrib", "opt/bbs-ad/share/doc/bbs-ad"}) {
+      EXPECT_FALSE(fs::exists(root / folder)) << folder << " is left";
+    }
+    EXPECT_EQ(fs::exists(root / "etc/bbs-ad"), own_ad) << "the ads folder the install made";
+    EXPECT_TRUE(fs::exists(root / "etc/systemd/system")) << "a folder of the system's";
   }
-  EXPECT_TRUE(fs::exists(root / "etc/systemd/system")) << "a folder of the system's";
 }
 
 // The package installed on this machine as a sysop installs it, its socket enabled, a drop-in of
@@ -560,6 +580,8 @@ class PackageOnThisMachine : public ::testing::Test {
  protected:
   static constexpr const char* kLock = "/run/lock/bbs-ad-package-test.lock";
   const fs::path kDropIn = "/etc/systemd/system/bbs-ad.socket.d";
+  const fs::path kExample = "/etc/bbs-ad/ghost-meadow.toml";
+  const fs::path kOwnAd = "/etc/bbs-ad/ads/board.toml";  // an ad of the sysop's own
 
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
@@ -574,6 +596,7 @@ class PackageOnThisMachine : public ::testing::Test {
                    << "): the test would remove it";
     }
     ASSERT_FALSE(fs::exists(kDropIn)) << kDropIn << " is there before the test";
+    ASSERT_FALSE(fs::exists(kOwnAd)) << kOwnAd << " is there before the test";
     touched_ = true;
   }
 
@@ -581,6 +604,10 @@ class PackageOnThisMachine : public ::testing::Test {
     if (touched_) {
       if (package_status() != "") apt_get({"purge", "bbs-ad"});
       fs::remove_all(kDropIn);
+      fs::remove(kOwnAd);
+      std::error_code left;  // the folders only if empty: a sysop's files stay
+      fs::remove(kOwnAd.parent_path(), left);
+      fs::remove(kOwnAd.parent_path().parent_path(), left);
     }
     if (lock_ >= 0) close(lock_);
   }
@@ -633,10 +660,23 @@ TEST_F(PackageOnThisMachine, RemovalDisablesItsUnitsAndPurgeLeavesNothingButTheS
   ASSERT_TRUE(fs::is_symlink("/etc/systemd/system/sockets.target.wants/bbs-ad.socket"));
   fs::create_directories(kDropIn);
   testing::write_file(kDropIn / "port.conf", "[Socket]\nListenStream=\nListenStream=2300\n");
+  // The sysop edits the example ad and adds one of their own; the package installed again (as an
+  // upgrade would) keeps both.
+  const std::string edited = read_file(kExample) + "# the sysop's edit\n";
+  testing::write_file(kExample, edited);
+  testing::write_file(kOwnAd, "picture = \"board.ans\"\n");
+  const CommandResult again = apt_get({"install", "--reinstall", built.path});
+  ASSERT_EQ(again.status, 0) << again.output << again.errors;
+  EXPECT_EQ(read_file(kExample), edited) << "the sysop's edit is lost";
+  EXPECT_TRUE(fs::exists(kOwnAd));
 
   const CommandResult removed = apt_get({"remove", "bbs-ad"});
   ASSERT_EQ(removed.status, 0) << removed.output << removed.errors;
-  for (const std::string& file : files) EXPECT_FALSE(fs::exists(file.substr(1))) << file;
+  for (const std::string& file : files) {
+    // A conffile stays until the purge.
+    EXPECT_EQ(fs::exists(file.substr(1)), file.substr(1) == kExample.string()) << file;
+  }
+  EXPECT_EQ(read_file(kExample), edited);
   for (const char* folder : {"/usr/share/bbs-ad", "/usr/libexec/bbs-ad", "/usr/share/doc/bbs-ad"}) {
     EXPECT_FALSE(fs::exists(folder)) << folder << " is left";
   }
@@ -649,6 +689,8 @@ TEST_F(PackageOnThisMachine, RemovalDisablesItsUnitsAndPurgeLeavesNothingButTheS
   EXPECT_EQ(package_status(), "");
   EXPECT_EQ(unit_traces(), std::set<std::string>{kDropIn.string()});
   EXPECT_TRUE(fs::exists(kDropIn / "port.conf")) << "the sysop's drop-in is gone";
+  EXPECT_FALSE(fs::exists(kExample)) << "a purge removes the conffile";
+  EXPECT_TRUE(fs::exists(kOwnAd)) << "the sysop's own ad is gone";
   for (const fs::directory_entry& entry : fs::directory_iterator("/var/lib/dpkg/info")) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("bbs-ad."))
         << entry.path() << " is left";
