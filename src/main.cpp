@@ -32,6 +32,7 @@ int main(int argc, char* argv[]) {
   const bbs::ChosenAd chosen =
       bbs::choose_ad_to_play(command_line, command_line.door_file ? bbs::AdNotes::both
                                            : command_line.telnet  ? bbs::AdNotes::system_log
+                                           : command_line.served  ? bbs::AdNotes::caller
                                                                   : bbs::AdNotes::standard_error);
   if (chosen.refused) return bbs::kStatusRefused;
   const bbs::Advertisement& ad = chosen.ad ? *chosen.ad : bbs::built_in_ad();
@@ -80,6 +81,7 @@ int main(int argc, char* argv[]) {
   host.core.forced_terminal_type = command_line.terminal_type;
   host.core.forced_charset = command_line.charset;
   host.core.idle.seconds = command_line.idle_seconds.value_or(0);
+  host.notes_to_system_log = command_line.served;
   const bool raw = bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
   console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;

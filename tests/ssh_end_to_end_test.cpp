@@ -18,6 +18,7 @@
 #include "support/show_directory.h"
 #include "support/show_ending.h"
 #include "support/ssh_server.h"
+#include "support/system_log.h"
 #include "support/temp_dir.h"
 
 namespace bbs {
@@ -176,6 +177,57 @@ TEST(SshForcedCommand, RefusesKeysThatDoNotComeFromATerminalOnly) {
       EXPECT_EQ(result.status, 0) << session.output();
       EXPECT_NE(kept.find(kCreditLine1), std::string::npos) << "the show reached the file whole";
       EXPECT_EQ(session.output().find("needs a terminal"), std::string::npos);
+    }
+  }
+}
+
+// The forced command tells the program it serves a caller: what names the board's files (an ad
+// that cannot load, a picture that cannot be read) goes to the system log, and the caller's
+// terminal, standard error included, shows none of the board's paths.
+TEST(SshForcedCommand, BoardsPathsGoToTheLogNotToTheCaller) {
+  testing::SystemLog log;
+  if (!log.available()) GTEST_SKIP() << "a mount namespace of the test's own needs root";
+  struct Case {
+    const char* what;
+    bool picture_there;
+    bool ad_missing;
+    int status;
+    std::string logged;  // after the folder's name
+  };
+  const Case cases[] = {
+      {"an ad that cannot load", true, true, 2, "/board.toml: No such file or directory"},
+      {"a picture that cannot be read", false, false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ShowDirectory show;
+    testing::TempDir board;  // the board's folder: the missing ad, or a show without its picture
+    const std::string folder = std::filesystem::canonical(board.path()).string();
+    testing::TempDir dir;
+    testing::PtyOptions options = testing::in_directory(show.path());
+    options.command = {
+        testing::write_forced_command(dir, c.picture_there ? show.path() : board.path()).string()};
+    if (c.ad_missing)
+      options.command.insert(options.command.end(), {"--ad", folder + "/board.toml"});
+    options.system_log = &log;
+    testing::PtySession session(options);
+    if (!c.ad_missing) {
+      ASSERT_TRUE(session.wait_for_text(4, 1, "Hit any key to return to system"))
+          << session.screen().text();
+      session.type_until_ended(" ");
+    }
+    const testing::ExitResult result = session.wait_for_exit();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, c.status) << session.output();
+    EXPECT_EQ(session.output().find(folder), std::string::npos) << session.output();
+    if (c.ad_missing) {
+      EXPECT_EQ(session.output(),
+                "bbs-ad: this show cannot start; the reason is in the system log\r\n");
+      EXPECT_TRUE(log.wait_for_message(folder + c.logged))
+          << ::testing::PrintToString(log.messages());
+    } else {
+      EXPECT_TRUE(log.wait_for_message("no plax.bin in " + folder))
+          << ::testing::PrintToString(log.messages());
     }
   }
 }

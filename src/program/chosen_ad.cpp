@@ -12,13 +12,16 @@ ChosenAd choose_ad_to_play(const CommandLine& command_line, AdNotes notes) {
   ChosenAd chosen;
   if (!command_line.ad_path) return chosen;
   const auto note = [notes](const std::string& line) {
-    if (notes != AdNotes::system_log) write_error_line(STDERR_FILENO, line);
+    if (notes == AdNotes::standard_error || notes == AdNotes::both) {
+      write_error_line(STDERR_FILENO, line);
+    }
     if (notes != AdNotes::standard_error) log_note(line);
   };
   AdChoice choice = choose_ad(*command_line.ad_path,
                               [&note](const std::string& error) { note(error + " (skipped)"); });
   if (!choice.ad) {
     note(choice.error);
+    if (notes == AdNotes::caller) write_error_line(STDERR_FILENO, kShowRefusedForCaller);
     chosen.refused = true;
     return chosen;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "ad/advertisement.h"
 #include "program/command_line.h"
@@ -10,8 +11,13 @@ namespace bbs {
 
 // Where the lines about an ad that cannot load go: standard error for a show played here, the
 // system log for a served one (over telnet standard error may be the caller's connection), both
-// for a door, whose other refusals go to standard error.
-enum class AdNotes { standard_error, system_log, both };
+// for a door, whose other refusals go to standard error; for a caller on the terminal standard
+// error is (--served), the system log, and the caller told only that the show cannot start.
+enum class AdNotes { standard_error, system_log, both, caller };
+
+// What a caller on standard error is told when no ad loads.
+inline constexpr std::string_view kShowRefusedForCaller =
+    "this show cannot start; the reason is in the system log";
 
 struct ChosenAd {
   std::optional<Advertisement> ad;  // empty: the built-in ad

@@ -29,9 +29,11 @@ constexpr OptionDefinition kCheck{"--check", "", "FILE",
                                   "read an ad or art file, say what it plays as, exit"};
 constexpr OptionDefinition kExportAns{"--export-ans", "", "FILE",
                                       "write the ad's page to FILE as .ANS, then exit"};
-constexpr std::array<const OptionDefinition*, 11> kProgramOptions = {
-    &kHelp,    &kVersion,  &kTelnet, &kDoor,  &kConnect,  &kIdle,
-    &kCharset, &kTerminal, &kAd,     &kCheck, &kExportAns};
+constexpr OptionDefinition kServed{"--served", "", "",
+                                   "play to a caller here: errors to syslog, not shown"};
+constexpr std::array<const OptionDefinition*, 12> kProgramOptions = {
+    &kHelp, &kVersion, &kTelnet,   &kDoor, &kConnect, &kServed,
+    &kIdle, &kCharset, &kTerminal, &kAd,   &kCheck,   &kExportAns};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -120,6 +122,8 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       command_line.request = Request::show_version;
     } else if (given.option == &kTelnet) {
       command_line.telnet = true;
+    } else if (given.option == &kServed) {
+      command_line.served = true;
     } else if (given.option == &kDoor) {
       command_line.door_file = given.value;
       if (given.value.empty() && refusal.empty()) refusal = "option '--door' takes a drop file";

@@ -60,6 +60,9 @@ struct CommandLine {
   // --terminal TYPE: the family chosen as if the terminal's type (TERM, or a telnet caller's)
   // were TYPE.
   std::optional<std::string> terminal_type;
+  // --served: the show is played to a caller whose terminal standard error is (the SSH command
+  // sets it): what names the board's files goes to the system log instead.
+  bool served = false;
   // --ad FILE|DIR: the ad file played, or the folder of ad files one is chosen from.
   std::optional<std::string> ad_path;
   // --check FILE (an ad or art file to read) or --export-ans FILE (the .ANS to write).

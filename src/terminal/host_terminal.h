@@ -28,8 +28,8 @@ struct HostTerminal final : Host {
   TtyModes keyboard_modes;           // the keyboard's modes as we found them
   bool give_back_cut_short = false;  // the terminal did not take all of the last give-back
   int error_fd = 2;                  // standard error, where a note goes
-  // Standard error is a door caller's own connection: a note, which names the board's files, goes
-  // to the system log instead.
+  // Standard error is a caller's terminal (a door's connection, an SSH caller's with --served): a
+  // note, which names the board's files, goes to the system log instead.
   bool notes_to_system_log = false;
   // A door's caller, whom the BBS put on standard input and output (a pty, pipes, a socket): the
   // input's end or a hang-up signal is the caller gone (status 1, nothing more written), seen at

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "support/process_probe.h"
+#include "support/system_log.h"
 #include "support/terminal_bytes.h"
 
 namespace bbs::testing {
@@ -227,6 +228,7 @@ PtySession::PtySession(const PtyOptions& options)
     // Signals that dump core by default leave no core file behind in the test's directory.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (options.system_log != nullptr && !options.system_log->put_in_child()) _exit(125);
     if (chdir(options.working_directory.c_str()) != 0) _exit(126);
     if (options.unprivileged) drop_privileges();
     set_environment(options.colour_mode);

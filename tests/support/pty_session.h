@@ -17,6 +17,8 @@
 
 namespace bbs::testing {
 
+class SystemLog;
+
 // Where the program's standard error goes.
 enum class ErrorOutput { terminal, file, pipe, closed };
 
@@ -76,6 +78,8 @@ struct PtyOptions {
   // file's permission bits refuse it as they refuse a user. The working directory must let
   // everyone in; the program runs from a copy in a folder that does, whatever the build's.
   bool unprivileged = false;
+  // When set, the program's syslog lines go to this log (it must be available()).
+  const SystemLog* system_log = nullptr;
 };
 
 // Options for a show started in `working_directory`, the rest as their defaults.
