@@ -369,14 +369,15 @@ class AnsReader {
     bool unknown = false;
     for (std::size_t index = 0; index < sequence.count; ++index) {
       const int value = std::max(0, sequence.parameters[index]);
-      if (value == 38 || value == 48) {
-        // An extended colour: its own parameters are taken with it and skipped.
-        const int form = sequence.parameter(index + 1, -1);
-        skipped_.add(form == 2 ? Skipped::true_colour : Skipped::colour_256, start);
-        index += form == 2 ? 4 : form == 5 ? 2 : 1;
-        continue;
-      }
       switch (value) {
+        case 38:
+        case 48: {
+          // An extended colour: its own parameters are taken with it and skipped.
+          const int form = sequence.parameter(index + 1, -1);
+          skipped_.add(form == 2 ? Skipped::true_colour : Skipped::colour_256, start);
+          index += form == 2 ? 4 : form == 5 ? 2 : 1;
+          break;
+        }
         case 0:
           pen_ = Pen{};
           break;

@@ -1,7 +1,5 @@
 #include "art/art_canvas.h"
 
-#include <bit>
-#include <cstdint>
 #include <string>
 
 namespace bbs {
@@ -10,11 +8,9 @@ void finish_canvas(const ArtCanvas& canvas, std::string_view file_name) {
   ArtPage& page = canvas.page;
   page.art_width = std::max(page.art_width, canvas.widest);
   page.art_height = std::max(page.art_height, canvas.tallest);
-  // Each cell as its two bytes, so that the count runs over whole words.
-  constexpr auto kBlank = std::bit_cast<std::uint16_t>(Cell{});
-  int drawn = 0;
-  for (const Cell& cell : page.cells.cells) drawn += std::bit_cast<std::uint16_t>(cell) != kBlank;
-  page.cells_drawn = drawn;
+  page.cells_drawn =
+      static_cast<int>(std::count_if(page.cells.cells.begin(), page.cells.cells.end(),
+                                     [](const Cell& cell) { return !(cell == Cell{}); }));
   if (page.art_width > kColumns) {
     add_finding(page, file_name, "width",
                 std::to_string(page.art_width) + " columns wide: columns 81 to " +
