@@ -8,6 +8,8 @@
 #include "door/door_run.h"
 #include "host/error_line.h"
 #include "host/output_port.h"
+#include "program/ad_tools.h"
+#include "program/chosen_ad.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
@@ -19,9 +21,21 @@
 int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
   const bbs::CommandLine command_line = bbs::read_command_line(argc, argv);
+  if (command_line.request == bbs::Request::check) return bbs::check_file(command_line.tool_file);
+  if (command_line.request == bbs::Request::export_ans) {
+    return bbs::export_ans_file(command_line.tool_file, command_line.ad_path);
+  }
   if (command_line.request != bbs::Request::play_show) {
     return bbs::answer_command_line(command_line, closed.output);
   }
+  // The ad is read whole before anything is sent: one that cannot play is refused unseen.
+  const bbs::ChosenAd chosen =
+      bbs::choose_ad_to_play(command_line, command_line.door_file ? bbs::AdNotes::both
+                                           : command_line.telnet  ? bbs::AdNotes::system_log
+                                                                  : bbs::AdNotes::standard_error);
+  if (chosen.refused) return bbs::kStatusRefused;
+  const bbs::Advertisement& ad = chosen.ad ? *chosen.ad : bbs::built_in_ad();
+  const std::string ad_logged = chosen.ad ? chosen.ad->name : std::string();
   if (command_line.door_file) {
     const auto idle = command_line.idle_seconds;
     return bbs::run_door(bbs::DoorRequest{
@@ -31,7 +45,9 @@ int main(int argc, char* argv[]) {
         .charset = command_line.charset,
         .terminal_type = command_line.terminal_type,
         .input_closed = closed.input,
-        .output_closed = closed.output});
+        .output_closed = closed.output,
+        .ad = &ad,
+        .ad_logged = ad_logged});
   }
   bbs::Pacer pacer;
 
@@ -49,11 +65,12 @@ int main(int argc, char* argv[]) {
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
     host.core.forced_terminal_type = command_line.terminal_type;
     host.core.forced_charset = command_line.charset;
+    host.record.ad = ad_logged;
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds));
     bbs::TextConsole console{host};
     console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
-    bbs::intro_sequence(console, pacer);
+    bbs::intro_sequence(console, pacer, ad);
   }
 
   bbs::HostTerminal host;
@@ -68,5 +85,5 @@ int main(int argc, char* argv[]) {
   console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
   // A keyboard left in line mode would never end a line at the prompt.
   if (!raw) bbs::end_keyboard_not_raw(console);
-  bbs::intro_sequence(console, pacer);
+  bbs::intro_sequence(console, pacer, ad);
 }

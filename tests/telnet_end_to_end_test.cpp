@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/terminal_profile.h"
 #include "support/marquee_pages.h"
 #include "support/process_probe.h"
 #include "support/pty_session.h"
@@ -20,7 +21,6 @@
 #include "support/show_directory.h"
 #include "support/telnet_caller.h"
 #include "support/terminal_bytes.h"
-#include "render/terminal_profile.h"
 
 namespace bbs {
 namespace {

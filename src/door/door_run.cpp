@@ -70,22 +70,24 @@ DropFileError no_caller_on_standard_input(const DropFile& file) {
   return {kDoor32SysHandleLine, "a handle below 0" + std::string(kBut)};
 }
 
-[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile) {
+[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile,
+                       const Advertisement& ad) {
   console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
-  play_timeline(console, pacer);
+  play_timeline(console, pacer, ad);
   end_door_show(console);
 }
 
 // The caller on the socket the BBS handed over, its telnet already negotiated.
-[[noreturn]] void play_on_socket(const DropFile& file, int fd, int key_wait_seconds,
-                                 const TerminalProfile& profile) {
+[[noreturn]] void play_on_socket(const DoorRequest& request, const DropFile& file, int fd,
+                                 int key_wait_seconds, const TerminalProfile& profile) {
   TelnetHost host;
   host.record.node = file.node;
   host.record.user = file.user;
+  host.record.ad = request.ad_logged;
   telnet_take_over_negotiated(host, fd, key_wait_seconds, profile);
   TextConsole console{host};
-  play(console, profile);
+  play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
 // A caller on standard input and output who has gone counts as hung up: the input ended, the
@@ -107,6 +109,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   record.peer = peer_of(STDIN_FILENO);
   record.node = file.node;
   record.user = file.user;
+  record.ad = request.ad_logged;
   host.after_give_back = [&host, &record] {
     if (!record.ending.empty()) return;  // given back before, for a stop
     log_call_end(host.core, record, terminal_caller_gone(host));
@@ -118,7 +121,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   host.core.idle.seconds = key_wait_seconds;
   TextConsole console{host};
   if (!raw) end_keyboard_not_raw(console);
-  play(console, profile);
+  play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
 }  // namespace
@@ -137,12 +140,12 @@ int run_door(const DoorRequest& request) {
   if (request.door_server) {
     const DoorServerConnection connection = connect_to_door_server(*request.door_server);
     if (connection.fd < 0) return refuse(connection.error, caller);
-    play_on_socket(file, connection.fd, key_wait_seconds, profile);
+    play_on_socket(request, file, connection.fd, key_wait_seconds, profile);
   }
   if (file.socket_handle) {
     const HandleKind kind = handle_kind(*file.socket_handle);
     if (kind == HandleKind::connection) {
-      play_on_socket(file, *file.socket_handle, key_wait_seconds, profile);
+      play_on_socket(request, file, *file.socket_handle, key_wait_seconds, profile);
     }
     if (kind != HandleKind::not_a_socket) {
       return refuse(request, {kDoor32SysHandleLine, handle_fault(*file.socket_handle)}, caller);
