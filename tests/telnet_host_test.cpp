@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_clock.h"
+#include "support/keystroke_names.h"
 #include "support/signal_handlers.h"
 #include "support/telnet_caller.h"
 
@@ -57,7 +58,8 @@ struct SocketCall {
 TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
   struct Case {
     const char* wait;
-    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, its events to be handled
+    bool (*waits)(TelnetHost& host,
+                  Nanoseconds until);  // false: ended early, its events to be handled
   };
   const Case cases[] = {
       {"a pause", [](TelnetHost& host, Nanoseconds until) { return host.sleep_until(until); }},
@@ -80,6 +82,43 @@ TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
     EXPECT_EQ(call.host.core.shown.rows, 30);
     EXPECT_EQ(call.host.core.shown.columns, 100);
   }
+}
+
+// Commands that need nothing are not keys: a key wait goes on through them and its idle limit
+// runs on, ending it at the same moment as if nothing had come.
+TEST(TelnetHostWait, CommandsAloneNeitherEndAKeyWaitNorRestartItsIdleLimit) {
+  SocketCall call;
+  call.host.core.idle.seconds = 2;
+  const Nanoseconds began = call.fake.now();
+  for (const auto moment : {500ms, 1000ms, 1500ms, 1900ms}) {
+    call.caller_sends_at(began + moment, std::string{IAC, NOP, IAC, NOP});
+  }
+  Keystroke key;
+  EXPECT_EQ(call.host.read_key(-1, key), KeyRead::interrupted);
+  EXPECT_TRUE(call.host.core.idle.expired);
+  EXPECT_EQ(call.fake.now(), began + 2s);
+}
+
+// After a read of nothing but commands the connection rests before it is read again, so a flood
+// of them is taken in a buffer at a time: a key right behind them is read when the rest ends.
+// After a key, the connection is read at once.
+TEST(TelnetHostWait, AfterCommandsAloneTheConnectionRestsBeforeItIsReadAgain) {
+  SocketCall call;
+  const Nanoseconds began = call.fake.now();
+  call.caller_sends_at(began + 500ms, std::string{IAC, NOP});
+  call.caller_sends_at(began + 510ms, "x");
+  call.caller_sends_at(began + 700ms, "y");
+  call.caller_sends_at(began + 710ms, "z");
+  Keystroke key;
+  ASSERT_EQ(call.host.read_key(-1, key), KeyRead::key);
+  EXPECT_EQ(testing::key_name(key), "x");
+  EXPECT_EQ(call.fake.now(), began + 500ms + kCommandsOnlyRest);
+  ASSERT_EQ(call.host.read_key(-1, key), KeyRead::key);
+  EXPECT_EQ(testing::key_name(key), "y");
+  EXPECT_EQ(call.fake.now(), began + 700ms);
+  ASSERT_EQ(call.host.read_key(-1, key), KeyRead::key);
+  EXPECT_EQ(testing::key_name(key), "z");
+  EXPECT_EQ(call.fake.now(), began + 710ms);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "art/art_canvas.h"
@@ -75,8 +76,6 @@ constexpr std::array<int, 8> kSgrToTextMode = {0, 4, 2, 6, 1, 5, 3, 7};
 struct Sequence {
   std::array<int, kMostParameters> parameters{};  // -1: left out
   std::size_t count = 0;
-  bool private_marker = false;  // starts with one of < = > ?
-  bool unusual = false;         // a ':' or a marker later on, or intermediate bytes
   std::uint8_t final_byte = 0;
 
   int parameter(std::size_t index, int if_left_out) const {
@@ -94,6 +93,10 @@ class AnsReader {
   void read() {
     while (at_ < art_.size()) {
       const std::uint8_t byte = art_[at_];
+      if (is_glyph(byte)) {
+        write_glyphs();
+        continue;
+      }
       if (byte == kEscape) {
         read_escape();
         continue;
@@ -110,11 +113,8 @@ class AnsReader {
         case '\t':
           column_ = std::min(width_, column_ + 8);
           break;
-        case '\b':
+        default:  // '\b'
           column_ = std::max(1, column_ - 1);
-          break;
-        default:
-          write_glyph(byte);
           break;
       }
     }
@@ -124,9 +124,23 @@ class AnsReader {
   const ArtCanvas& canvas() const { return canvas_; }
 
  private:
-  void write_glyph(std::uint8_t glyph) {
-    canvas_.put(row_, column_, Cell{glyph, pen_.attribute()});
-    if (++column_ > width_) {
+  // Every byte but the controls the reader acts on is a glyph (Ctrl-Z has ended the art).
+  static bool is_glyph(std::uint8_t byte) {
+    constexpr std::uint32_t kControls =
+        1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r' | 1u << kEscape;
+    return byte >= 0x20 || (kControls >> byte & 1u) == 0;
+  }
+
+  // The glyphs from here to the next control or the wrap, in the pen's attribute.
+  void write_glyphs() {
+    const std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
+    const std::size_t last = std::min(art_.size(), at_ + room);
+    std::size_t end = at_ + 1;
+    while (end < last && is_glyph(art_[end])) ++end;
+    canvas_.put_run(row_, column_, art_.subspan(at_, end - at_), attribute_);
+    column_ += static_cast<int>(end - at_);
+    at_ = end;
+    if (column_ > width_) {
       column_ = 1;
       move_down(1);
     }
@@ -196,48 +210,58 @@ class AnsReader {
   void read_control_sequence(std::size_t start) {
     Sequence sequence;
     int number = -1;
-    bool first = true;
     auto end_parameter = [&] {
       if (sequence.count < kMostParameters) sequence.parameters[sequence.count] = number;
       ++sequence.count;
       number = -1;
     };
-    while (at_ < art_.size()) {
-      const std::uint8_t byte = art_[at_];
-      if (byte >= '0' && byte <= '9') {
-        number = std::min(kLargestNumber, std::max(number, 0) * 10 + (byte - '0'));
+    const std::uint8_t* const bytes = art_.data();
+    const std::size_t size = art_.size();
+    const std::size_t begin = at_;
+    std::size_t at = begin;
+    // Parameters as art editors write them: digits and ';'.
+    for (; at < size; ++at) {
+      const std::uint8_t byte = bytes[at];
+      const unsigned digit = static_cast<unsigned>(byte) - '0';
+      if (digit < 10) {
+        number = std::min(kLargestNumber, std::max(number, 0) * 10 + static_cast<int>(digit));
       } else if (byte == ';') {
         end_parameter();
-      } else if (byte >= 0x3A && byte <= 0x3F) {
-        (first && byte >= '<' ? sequence.private_marker : sequence.unusual) = true;
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        sequence.unusual = true;
       } else {
         break;
       }
-      first = false;
-      ++at_;
     }
-    if (at_ >= art_.size()) {
+    // A marker (< = > ? first), a ':' or an intermediate byte: the sequence runs on to its final
+    // byte and is skipped.
+    bool private_marker = false, unusual = false;
+    if (at < size && bytes[at] >= 0x20 && bytes[at] <= 0x3F) {
+      private_marker = at == begin && bytes[at] >= '<';
+      unusual = !private_marker;
+      while (at < size && bytes[at] >= 0x20 && bytes[at] <= 0x3F) ++at;
+    }
+    at_ = at;
+    if (at_ >= size) {
       skipped_.add(Skipped::cut_short, start);
       return;
     }
-    const std::uint8_t final_byte = art_[at_];
+    const std::uint8_t final_byte = bytes[at_];
     if (final_byte < 0x40 || final_byte > 0x7E) {
       skipped_.add(Skipped::cut_short, start);  // the byte that ended it is read as itself
       return;
     }
     ++at_;
+    if (private_marker) {
+      skipped_.add(Skipped::private_mode, start);
+      return;
+    }
+    if (unusual) {
+      skipped_.add(Skipped::other_csi, start);
+      return;
+    }
     if (number >= 0 || sequence.count > 0) end_parameter();
     sequence.count = std::min(sequence.count, kMostParameters);
     sequence.final_byte = final_byte;
-    if (sequence.private_marker) {
-      skipped_.add(Skipped::private_mode, start);
-    } else if (sequence.unusual) {
-      skipped_.add(Skipped::other_csi, start);
-    } else {
-      act(sequence, start);
-    }
+    act(sequence, start);
   }
 
   void act(const Sequence& sequence, std::size_t start) {
@@ -289,7 +313,7 @@ class AnsReader {
   // Blanks in the pen's colours over columns `first` to `last` of `row`, as far as the page goes.
   void blank(int row, int first, int last) {
     if (row > kRows) return;
-    const Cell blank_cell{' ', pen_.attribute()};
+    const Cell blank_cell{' ', attribute_};
     for (int column = first; column <= std::min(last, kColumns); ++column) {
       canvas_.page.cells.at(row, column) = blank_cell;
     }
@@ -333,63 +357,83 @@ class AnsReader {
   }
 
   void select_graphic_rendition(const Sequence& sequence, std::size_t start) {
+    set_pen(sequence, start);
+    attribute_ = pen_.attribute();
+  }
+
+  void set_pen(const Sequence& sequence, std::size_t start) {
     if (sequence.count == 0) {
       pen_ = Pen{};
       return;
     }
     bool unknown = false;
     for (std::size_t index = 0; index < sequence.count; ++index) {
-      const int value = sequence.parameter(index, 0);
-      if (value == 38 || value == 48) {
-        // An extended colour: its own parameters are taken with it and skipped.
-        const int form = sequence.parameter(index + 1, -1);
-        skipped_.add(form == 2 ? Skipped::true_colour : Skipped::colour_256, start);
-        index += form == 2 ? 4 : form == 5 ? 2 : 1;
-        continue;
-      }
-      if (value >= 30 && value <= 37) {
-        pen_.foreground = kSgrToTextMode[static_cast<std::size_t>(value - 30)];
-      } else if (value >= 40 && value <= 47) {
-        pen_.background = kSgrToTextMode[static_cast<std::size_t>(value - 40)];
-      } else {
-        switch (value) {
-          case 0:
-            pen_ = Pen{};
-            break;
-          case 1:
-            pen_.bold = true;
-            break;
-          case 5:
-            pen_.blink = true;
-            break;
-          case 7:
-            pen_.reverse = true;
-            break;
-          case 8:
-            pen_.concealed = true;
-            break;
-          case 22:
-            pen_.bold = false;
-            break;
-          case 25:
-            pen_.blink = false;
-            break;
-          case 27:
-            pen_.reverse = false;
-            break;
-          case 28:
-            pen_.concealed = false;
-            break;
-          case 39:
-            pen_.foreground = 7;
-            break;
-          case 49:
-            pen_.background = 0;
-            break;
-          default:
-            unknown = true;
-            break;
+      const int value = std::max(0, sequence.parameters[index]);
+      switch (value) {
+        case 38:
+        case 48: {
+          // An extended colour: its own parameters are taken with it and skipped.
+          const int form = sequence.parameter(index + 1, -1);
+          skipped_.add(form == 2 ? Skipped::true_colour : Skipped::colour_256, start);
+          index += form == 2 ? 4 : form == 5 ? 2 : 1;
+          break;
         }
+        case 0:
+          pen_ = Pen{};
+          break;
+        case 1:
+          pen_.bold = true;
+          break;
+        case 5:
+          pen_.blink = true;
+          break;
+        case 7:
+          pen_.reverse = true;
+          break;
+        case 8:
+          pen_.concealed = true;
+          break;
+        case 22:
+          pen_.bold = false;
+          break;
+        case 25:
+          pen_.blink = false;
+          break;
+        case 27:
+          pen_.reverse = false;
+          break;
+        case 28:
+          pen_.concealed = false;
+          break;
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+        case 37:
+          pen_.foreground = kSgrToTextMode[static_cast<std::size_t>(value - 30)];
+          break;
+        case 39:
+          pen_.foreground = 7;
+          break;
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+          pen_.background = kSgrToTextMode[static_cast<std::size_t>(value - 40)];
+          break;
+        case 49:
+          pen_.background = 0;
+          break;
+        default:
+          unknown = true;
+          break;
       }
     }
     if (unknown) skipped_.add(Skipped::sgr_parameter, start);
@@ -402,6 +446,7 @@ class AnsReader {
   int row_ = 1, column_ = 1;
   int saved_row_ = 1, saved_column_ = 1;
   Pen pen_;
+  std::uint8_t attribute_ = Pen{}.attribute();  // the pen's, kept as SGR changes it
   SkipTally skipped_;
 };
 
@@ -409,9 +454,11 @@ class AnsReader {
 
 void read_ans(std::span<const std::uint8_t> art, int width, std::string_view file_name,
               ArtPage& page) {
-  const auto end = std::find(art.begin(), art.end(), kEndOfFile);
-  AnsReader reader(art.first(static_cast<std::size_t>(end - art.begin())), std::max(1, width),
-                   page);
+  const void* end = art.empty() ? nullptr : std::memchr(art.data(), kEndOfFile, art.size());
+  const std::size_t length =
+      end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - art.data())
+          : art.size();
+  AnsReader reader(art.first(length), std::max(1, width), page);
   reader.read();
   const SkipTally& skipped = reader.skipped();
   for (std::size_t kind = 0; kind < kSkippedNames.size(); ++kind) {

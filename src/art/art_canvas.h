@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "art/art_page.h"
@@ -19,6 +21,17 @@ struct ArtCanvas {
     widest = std::max(widest, column);
     tallest = std::max(tallest, row);
     if (row <= kRows && column <= kColumns) page.cells.at(row, column) = cell;
+  }
+
+  // Places `glyphs` in `attribute` from `row`, `column` (from 1) rightwards, as put would.
+  void put_run(int row, int column, std::span<const std::uint8_t> glyphs, std::uint8_t attribute) {
+    const int last = column + static_cast<int>(glyphs.size()) - 1;
+    widest = std::max(widest, last);
+    tallest = std::max(tallest, row);
+    if (row > kRows || column > kColumns) return;
+    Cell* cells = &page.cells.at(row, column);
+    const auto kept = static_cast<std::size_t>(std::min(last, kColumns) - column + 1);
+    for (std::size_t i = 0; i < kept; ++i) cells[i] = Cell{glyphs[i], attribute};
   }
 };
 

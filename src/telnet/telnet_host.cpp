@@ -76,7 +76,10 @@ void read_from_caller(TelnetHost& host) {
     return;
   }
   TelnetProtocol& protocol = host.protocol;
-  const bool awaited_answers = host.negotiates && !telnet_negotiation_settled(protocol);
+  // Only the take-over waits for answers; once it is over, one that never came is waited for no
+  // more.
+  const bool awaited_answers =
+      host.negotiates && !host.core.taken_over && !telnet_negotiation_settled(protocol);
   const bool size_was_changed = protocol.size_changed;
   telnet_receive(protocol, std::span(buffer, static_cast<std::size_t>(n)));
   if (!host.negotiates) protocol.to_send.clear();  // the BBS answers, never the show
