@@ -5,6 +5,7 @@
 
 #include "console/program_end.h"
 #include "console/text_console.h"
+#include "door/door_refusal.h"
 #include "door/door_run.h"
 #include "host/error_line.h"
 #include "host/output_port.h"
@@ -29,11 +30,17 @@ int main(int argc, char* argv[]) {
     return bbs::answer_command_line(command_line, closed.output);
   }
   // The ad is read whole before anything is sent: one that cannot play is refused unseen.
+  // A door's standard error may be its caller's screen (a board that runs doors on a pty): the
+  // board's paths then go to the system log alone.
+  constexpr int kCallerStreams[] = {STDIN_FILENO, STDOUT_FILENO};
+  const bool door_errors_reach_caller =
+      command_line.door_file && bbs::error_output_reaches_caller(kCallerStreams);
   const bbs::ChosenAd chosen =
-      bbs::choose_ad_to_play(command_line, command_line.door_file ? bbs::AdNotes::both
-                                           : command_line.telnet  ? bbs::AdNotes::system_log
-                                           : command_line.served  ? bbs::AdNotes::caller
-                                                                  : bbs::AdNotes::standard_error);
+      bbs::choose_ad_to_play(command_line, door_errors_reach_caller ? bbs::AdNotes::caller
+                                           : command_line.door_file ? bbs::AdNotes::both
+                                           : command_line.telnet    ? bbs::AdNotes::system_log
+                                           : command_line.served    ? bbs::AdNotes::caller
+                                                                    : bbs::AdNotes::standard_error);
   if (chosen.refused) return bbs::kStatusRefused;
   const bbs::Advertisement& ad = chosen.ad ? *chosen.ad : bbs::built_in_ad();
   const std::string ad_logged = chosen.ad ? chosen.ad->name : std::string();

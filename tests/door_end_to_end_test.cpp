@@ -566,5 +566,33 @@ TEST(DoorEndToEnd, ImageFailureNoteOnTheCallersOwnConnectionGoesToTheLogOnly) {
   }
 }
 
+// An ad that cannot load, on a board whose door's standard error is the caller's own: the caller
+// is told only that the show cannot start, the board's paths go to the system log alone.
+TEST(DoorEndToEnd, AnAdThatCannotLoadOnTheCallersOwnConnectionGoesToTheLogOnly) {
+  testing::SystemLog log;
+  if (!log.available()) GTEST_SKIP() << "a mount namespace of the test's own needs root";
+  for (const DoorLaunch launch : {DoorLaunch::pty, DoorLaunch::pipes}) {
+    SCOPED_TRACE(testing::door_launch_name(launch));
+    testing::TempDir board;
+    const std::string missing =
+        (std::filesystem::canonical(board.path()) / "no-such-ad.toml").string();
+    DoorOptions options;
+    options.launch = launch;
+    options.working_directory = board.path();
+    options.arguments = {"--ad", missing};
+    options.error_to_caller = true;
+    options.system_log = &log;
+    DoorSession door(options);
+    const testing::ExitResult result = door.wait_for_exit();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(door.received().find("this show cannot start; the reason is in the system log"),
+              std::string::npos)
+        << door.received();
+    EXPECT_EQ(door.received().find(missing), std::string::npos) << door.received();
+    EXPECT_TRUE(log.wait_for_message(missing)) << ::testing::PrintToString(log.messages());
+  }
+}
+
 }  // namespace
 }  // namespace bbs
