@@ -77,7 +77,7 @@ TEST(PendingOutput, ASharedDescriptionIsWrittenOnlyOnceTheWaitFindsRoom) {
   };
   const auto update = [](PendingOutput& output, const WaitClock& clock) {
     return send_pending(output, clock, [&] { return wait_with_output(output, clock, {}); }) ==
-           Sent::done;
+           SendResult::done;
   };
   const auto give_back = [](PendingOutput& output, const WaitClock& clock) {
     return drain_within(output, clock, kGiveBackBound);
@@ -141,7 +141,7 @@ TEST(PendingOutput, AViewerThatTakesNothingIsGoneAfterTheStallLimitWhateverTheWa
     output.port.fd = viewer.output_fd();
     output.stall_limit = 10s;
     queue_output(output, "an update the viewer never takes", fake.now());
-    const Woken woken = wait_with_output(output, clock, WaitFor{.deadline = deadline});
+    const WokenBy woken = wait_with_output(output, clock, WaitFor{.deadline = deadline});
     EXPECT_TRUE(woken.deadline);
     EXPECT_EQ(fake.now(), Nanoseconds(10s));
     EXPECT_TRUE(output.gone);

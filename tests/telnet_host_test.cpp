@@ -75,7 +75,7 @@ TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
     call.caller_sends_at(began + 100ms, std::string{IAC, WILL, NAWS} + window_size(100, 30));
     EXPECT_FALSE(c.waits(call.host, began + 10s));
     EXPECT_EQ(call.fake.now(), began + 100ms);
-    const HostEvent event = call.host.service(1, 1);
+    const HostEvent event = call.host.handle_events(1, 1);
     EXPECT_EQ(event.kind, HostEvent::Kind::redraw);
     EXPECT_EQ(call.host.core.shown.rows, 30);
     EXPECT_EQ(call.host.core.shown.columns, 100);
