@@ -8,10 +8,12 @@
 #include "door/door_run.h"
 #include "host/error_line.h"
 #include "host/output_port.h"
+#include "host/pending_output.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
 #include "render/terminal_families.h"
+#include "show/credits_hold.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
 #include "terminal/host_terminal.h"
@@ -30,6 +32,7 @@ int main(int argc, char* argv[]) {
         .idle_limit = idle ? std::optional(std::chrono::seconds(*idle)) : std::nullopt,
         .charset = command_line.charset,
         .terminal_type = command_line.terminal_type,
+        .baud = command_line.baud,
         .input_closed = closed.input,
         .output_closed = closed.output});
   }
@@ -48,12 +51,15 @@ int main(int argc, char* argv[]) {
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
     host.core.forced_terminal_type = command_line.terminal_type;
+    if (command_line.baud) bbs::pace_output(host.core.output, *command_line.baud);
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
                           command_line.charset);
     bbs::TextConsole console{host};
     console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
-    bbs::intro_sequence(console, pacer);
+    bbs::play_timeline(console, pacer);
+    // A BBS terminal leaves the call's screen as the connection closes: the credits are held.
+    bbs::end_show_holding_credits(console);
   }
 
   bbs::HostTerminal host;
@@ -63,6 +69,7 @@ int main(int argc, char* argv[]) {
   host.core.forced_terminal_type = command_line.terminal_type;
   host.core.forced_charset = command_line.charset;
   host.core.idle.seconds = command_line.idle_seconds.value_or(0);
+  if (command_line.baud) bbs::pace_output(host.core.output, *command_line.baud);
   const bool raw = bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
   console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;

@@ -11,7 +11,6 @@
 
 #include "console/program_end.h"
 #include "console/text_console.h"
-#include "door/door_ending.h"
 #include "door/door_refusal.h"
 #include "door/door_server.h"
 #include "door/door_socket.h"
@@ -19,8 +18,10 @@
 #include "door/drop_file.h"
 #include "host/call_log.h"
 #include "host/host_core.h"
+#include "host/pending_output.h"
 #include "host/signals.h"
 #include "render/terminal_families.h"
+#include "show/credits_hold.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
 #include "terminal/host_terminal.h"
@@ -74,13 +75,14 @@ DropFileError no_caller_on_standard_input(const DropFile& file) {
   console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
   play_timeline(console, pacer);
-  end_door_show(console);
+  end_show_holding_credits(console);
 }
 
 // The caller on the socket the BBS handed over, its telnet already negotiated.
-[[noreturn]] void play_on_socket(const DropFile& file, int fd, int key_wait_seconds,
-                                 const TerminalProfile& profile) {
+[[noreturn]] void play_on_socket(const DoorRequest& request, const DropFile& file, int fd,
+                                 int key_wait_seconds, const TerminalProfile& profile) {
   TelnetHost host;
+  if (request.baud) pace_output(host.core.output, *request.baud);
   host.record.node = file.node;
   host.record.user = file.user;
   telnet_take_over_negotiated(host, fd, key_wait_seconds, profile);
@@ -103,6 +105,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
                                            int key_wait_seconds, const TerminalProfile& profile) {
   HostTerminal host;
   host.door_caller = true;
+  if (request.baud) pace_output(host.core.output, *request.baud);
   CallRecord record;
   record.peer = peer_of(STDIN_FILENO);
   record.node = file.node;
@@ -137,12 +140,12 @@ int run_door(const DoorRequest& request) {
   if (request.door_server) {
     const DoorServerConnection connection = connect_to_door_server(*request.door_server);
     if (connection.fd < 0) return refuse(connection.error, caller);
-    play_on_socket(file, connection.fd, key_wait_seconds, profile);
+    play_on_socket(request, file, connection.fd, key_wait_seconds, profile);
   }
   if (file.socket_handle) {
     const HandleKind kind = handle_kind(*file.socket_handle);
     if (kind == HandleKind::connection) {
-      play_on_socket(file, *file.socket_handle, key_wait_seconds, profile);
+      play_on_socket(request, file, *file.socket_handle, key_wait_seconds, profile);
     }
     if (kind != HandleKind::not_a_socket) {
       return refuse(request, {kDoor32SysHandleLine, handle_fault(*file.socket_handle)}, caller);

@@ -23,8 +23,10 @@ constexpr OptionDefinition kConnect{"--connect", "", "HOST:PORT",
                                     "with --door: play to the board's door server there"};
 constexpr OptionDefinition kTerminal{"--terminal", "", "TYPE",
                                      "play as to a terminal of TYPE, whatever TERM says"};
-constexpr std::array<const OptionDefinition*, 8> kProgramOptions = {
-    &kHelp, &kVersion, &kTelnet, &kDoor, &kConnect, &kIdle, &kCharset, &kTerminal};
+constexpr OptionDefinition kBaud{"--baud", "", "BPS",
+                                 "send at BPS bits a second, as a modem (300-115200)"};
+constexpr std::array<const OptionDefinition*, 9> kProgramOptions = {
+    &kHelp, &kVersion, &kTelnet, &kDoor, &kConnect, &kIdle, &kCharset, &kTerminal, &kBaud};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -38,15 +40,16 @@ bool is_terminal_type(std::string_view text) {
 // The longest idle limit --idle takes: a day.
 constexpr int kMaxIdleSeconds = 86400;
 
-std::optional<int> seconds_named(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int seconds = 0;
+// A number of decimal digits alone, from `least` to `most`.
+std::optional<int> number_named(std::string_view text, int least, int most) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int number = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
+    number = number * 10 + (c - '0');
   }
-  if (seconds > kMaxIdleSeconds) return std::nullopt;
-  return seconds;
+  if (number < least || number > most) return std::nullopt;
+  return number;
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
             quoted_text(given.value);
       }
     } else if (given.option == &kIdle) {
-      command_line.idle_seconds = seconds_named(given.value);
+      command_line.idle_seconds = number_named(given.value, 0, kMaxIdleSeconds);
       if (!command_line.idle_seconds && refusal.empty()) {
         refusal = "option '--idle' takes a number of seconds from 0 to 86400, not " +
                   quoted_text(given.value);
@@ -134,6 +137,12 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       command_line.charset = character_set_named(given.value);
       if (!command_line.charset && refusal.empty()) {
         refusal = "option '--charset' takes cp437 or utf8, not " + quoted_text(given.value);
+      }
+    } else if (given.option == &kBaud) {
+      command_line.baud = number_named(given.value, kLeastBaud, kMostBaud);
+      if (!command_line.baud && refusal.empty()) {
+        refusal = "option '--baud' takes bits a second from 300 to 115200, not " +
+                  quoted_text(given.value);
       }
     } else if (given.option == &kTerminal) {
       if (is_terminal_type(given.value)) {

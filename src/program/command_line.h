@@ -60,12 +60,18 @@ struct CommandLine {
   // --terminal TYPE: the family chosen as if the terminal's type (TERM, or a telnet caller's)
   // were TYPE.
   std::optional<std::string> terminal_type;
+  // --baud BPS: every byte to the viewer paced at BPS bits a second, ten bits a byte.
+  std::optional<int> baud;
 };
 
+// The rates --baud takes.
+inline constexpr int kLeastBaud = 300;
+inline constexpr int kMostBaud = 115200;
+
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
-// refusal over both; with no arguments the show plays. --idle, --charset and --terminal serve
-// the local terminal, a telnet caller and a door alike; each is refused with a value it does not
-// take; --telnet with --door is refused, and --connect without --door.
+// refusal over both; with no arguments the show plays. --idle, --charset, --terminal and --baud
+// serve the local terminal, a telnet caller and a door alike; each is refused with a value it does
+// not take; --telnet with --door is refused, and --connect without --door.
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 }  // namespace bbs
