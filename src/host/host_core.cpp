@@ -78,12 +78,21 @@ void render_and_queue(HostCore& core, const ScreenRequest& request) {
   core.update_end = core.output.queued;
 }
 
-// Some of the last update's bytes are still to be written.
+// Some of the last update's bytes are still to be written, or more than kKernelBacklog bytes
+// written wait in the connection, untaken.
 bool update_pending(const HostCore& core) {
-  return output_waiting(core.output) && core.output.written < core.update_end;
+  if (output_waiting(core.output) && core.output.written < core.update_end) return true;
+  if (!core.output.port.socket || core.output.gone) return false;
+  const std::optional<long> untaken = unacknowledged_bytes(core.output.port);
+  return untaken && *untaken > kKernelBacklog;
 }
 
 }  // namespace
+
+std::optional<Nanoseconds> held_update_due(const HostCore& core) {
+  if (!core.held.held || output_waiting(core.output)) return std::nullopt;
+  return core.clock.now() + kKernelBacklogReading;
+}
 
 SendResult show_update(HostCore& core, const ScreenRequest& request) {
   if (core.output.gone) return SendResult::gone;
