@@ -124,7 +124,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBBS_AD_WERROR=ON -DBBS_AD_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target keyboard_fuzz screen_image_fuzz screen_output_fuzz telnet_input_fuzz \
-		drop_file_fuzz ans_art_fuzz xbin_art_fuzz sauce_fuzz
+		drop_file_fuzz ans_art_fuzz xbin_art_fuzz sauce_fuzz ad_file_fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TARGETS="$(FUZZ_TARGETS)" scripts/fuzz.sh $(FUZZ_DIR)
 
 format:

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "show/intro_sequence.h"
-#include "show/marquee.h"
 #include "render/glyphs.h"
 #include "render/palette.h"
+#include "show/intro_sequence.h"
+#include "show/marquee.h"
 
 namespace bbs::bench {
 namespace {

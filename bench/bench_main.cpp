@@ -3,9 +3,14 @@
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
 //                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
-//                [--starts N] [--only-starts] [--only-callers]
+//                [--starts N] [--only-starts] [--only-callers] [--only-pages]
 //
-// Then the start alone: N starts (40 by default) of bbs-ad, the floor and the floor linked as
+// First the table of pages, which plays nothing: the bytes of the first page, the credits page
+// and the whole show in every family, as the program's renderer makes them, against the lower
+// bound of each by the benchmark's own model (page_bytes.h).
+//
+// Then the start alone: N starts (40 by default) of bbs-ad, of bbs-ad playing an ad whose picture
+// is the shipped one exported as an .ANS, of the floor and of the floor linked as
 // bbs-ad is, each stopped as soon as its picture has shown. Then the load table (callers.h): N
 // callers at once over telnet (1000 by default, 0 for no table), on the processors the harness
 // leaves and on 2; and up to 100 beside N flooding callers (50 by default) that flood for S seconds
@@ -42,12 +47,15 @@
 #include <vector>
 
 #include "arrival.h"
+#include "art/ans_export.h"
+#include "art/art_page.h"
 #include "call_report.h"
 #include "callers.h"
 #include "figures.h"
+#include "page_bytes.h"
 #include "presenter.h"
-#include "show/marquee.h"
 #include "render/screen_output.h"
+#include "show/marquee.h"
 
 namespace bbs::bench {
 namespace {
@@ -56,6 +64,9 @@ struct Contender {
   std::string name;
   std::vector<std::string> argv;
 };
+
+// The contender of the start table that plays an ad read from an .ANS file.
+constexpr std::string_view kAnsAdContender = "bbs-ad .ANS ad";
 
 // Keys the benchmark types during a show: the Enter that answers the prompt.
 constexpr int kKeysTyped = 1;
@@ -73,6 +84,7 @@ struct Options {
   int harness_cpus = 0;
   bool only_callers = false;
   bool only_starts = false;
+  bool only_pages = false;
   int starts = 40;  // of each contender in the table of the start alone
 };
 
@@ -474,6 +486,27 @@ void print_starts(const std::vector<Contender>& contenders, const ShowScript& sc
   if (failed > 0) std::printf("(%d starts not stopped at their picture, left out)\n", failed);
   std::printf("\n  [%s] first page within 1.5 ms of exec, median of the starts alone\n",
               percentile(first_page.front(), 0.5) <= 1.5 ? "met" : "MISSED");
+  for (std::size_t c = 0; c < contenders.size(); ++c) {
+    if (contenders[c].name != kAnsAdContender) continue;
+    const double built_in = percentile(first_page.front(), 0.5);
+    const double ans_ad = percentile(first_page[c], 0.5);
+    std::printf(
+        "  [%s] the first page of an .ANS ad within 10 %% of the built-in ad's, median of the "
+        "starts alone: %.3f ms against %.3f ms\n",
+        ans_ad <= built_in * 1.10 ? "met" : "MISSED", ans_ad, built_in);
+  }
+}
+
+// An ad file whose picture is the shipped one exported as an .ANS, everything else the built-in
+// ad's, in `folder`: the same first page, read from art at the start.
+std::filesystem::path write_ans_ad(const bbs::VideoBuffer& picture,
+                                   const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  bbs::ArtPage art;
+  art.cells = picture;
+  std::ofstream(folder / "board.ans", std::ios::binary) << bbs::export_ans(art, "bbs-ad bench");
+  std::ofstream(folder / "board.toml") << "picture = \"board.ans\"\n";
+  return folder / "board.toml";
 }
 
 void write_csv(const std::string& path, const std::vector<Contender>& contenders,
@@ -516,6 +549,24 @@ bool write_ready_updates(const std::filesystem::path& path, const ShowScript& sc
     out.write(reinterpret_cast<const char*>(&reads_line), sizeof reads_line);
   }
   return static_cast<bool>(out);
+}
+
+// The table of pages: each family's bytes against its lower bound.
+void print_pages(const ShowScript& script) {
+  std::printf("Pages in every family, bytes against the lower bound (x the bound):\n\n");
+  std::printf("| family | first page | credits page | whole show | largest scroll frame |\n");
+  std::printf("|---|---:|---:|---:|---:|\n");
+  const auto ratio = [](long long bytes, long long bound) {
+    return bound > 0 ? static_cast<double>(bytes) / static_cast<double>(bound) : 0.0;
+  };
+  for (const PageBytes& row : page_bytes_by_family(script)) {
+    std::printf("| %s | %lld / %lld (%.3f) | %lld / %lld (%.3f) | %lld / %lld (%.3f) | %lld |\n",
+                row.family.c_str(), row.first_page, row.first_page_bound,
+                ratio(row.first_page, row.first_page_bound), row.credits, row.credits_bound,
+                ratio(row.credits, row.credits_bound), row.show, row.show_bound,
+                ratio(row.show, row.show_bound), row.largest_scroll_frame);
+  }
+  std::printf("\n");
 }
 
 // The load table's columns: the callers at once on the processors the harness leaves them and
@@ -575,6 +626,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.starts = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--only-starts") {
       options.only_starts = true;
+    } else if (arg == "--only-pages") {
+      options.only_pages = true;
     } else if (arg == "--only-callers") {
       options.only_callers = true;
     } else {
@@ -591,11 +644,12 @@ int main(int argc, char** argv) {
   using namespace bbs::bench;
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
-                 "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
-                 "[--harness-cpus N] [--starts N] [--only-starts] [--only-callers]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
+        "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
+        "[--harness-cpus N] [--starts N] [--only-starts] [--only-callers] [--only-pages]\n",
+        argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -606,6 +660,8 @@ int main(int argc, char** argv) {
   }
   options.art = std::filesystem::absolute(options.art);
   const ShowScript script = build_show_script(*picture);
+  print_pages(script);
+  if (options.only_pages) return 0;
   const CallersOptions callers = load_table(options);
   if (options.only_callers) return run_callers(callers, script) ? 0 : 1;
 
@@ -616,14 +672,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", floor_updates.c_str());
     return 1;
   }
+  const std::filesystem::path ans_ad_folder =
+      std::filesystem::temp_directory_path() / ("bbs-ad-bench-ad-" + std::to_string(getpid()));
+  const std::filesystem::path ans_ad = write_ans_ad(*picture, ans_ad_folder);
   const std::vector<Contender> starting = {
       {"bbs-ad", {BBS_AD_BINARY}},
+      {std::string(kAnsAdContender), {BBS_AD_BINARY, "--ad", ans_ad.string()}},
       {"floor", {FLOOR_PRESENTER, floor_updates.string()}},
       {"floor linked as bbs-ad", {FLOOR_PRESENTER_LINKED, floor_updates.string()}},
   };
   if (options.only_starts) {
     print_starts(starting, script, options);
     std::filesystem::remove(floor_updates);
+    std::filesystem::remove_all(ans_ad_folder);
     return 0;
   }
   const std::vector<Contender> contenders = {
@@ -688,6 +749,7 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove(floor_updates);
+  std::filesystem::remove_all(ans_ad_folder);
   if (!all_completed)
     std::fprintf(stderr, "some runs did not complete: their figures are partial\n");
   if (!callers.rows.empty() && !run_callers(callers, script)) {

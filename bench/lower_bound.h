@@ -2,8 +2,9 @@
 // cell-by-cell renderer could send for an update. Beside the changed cells' UTF-8 and the
 // shortest SGR changes it takes the cheapest way to each run of changed cells among more moves
 // (backspaces, line feeds, rewriting the unchanged cells in between), and a full erase where
-// that pays. Tricks that shift cells (insert/delete character, repeat) are not counted; neither
-// is hiding or showing the cursor.
+// that pays, a blank counting as drawn where the erase left one in its background. Tricks that
+// shift cells (insert/delete character, repeat) are not counted; neither is hiding or showing the
+// cursor.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct BoundState {
   bool pending_wrap = false;
   bool pen_known = false;
   std::uint8_t pen = 0;
+  bool pen_reverse = false;  // in reverse video (a DEC terminal's blocks)
 };
 
 // Bytes of the shortest SGR that changes the pen to `to` (from `from`, or from nothing known).
@@ -37,5 +39,12 @@ int cursor_move_bytes(const BoundState& state, int row, int column);
 // leaves it.
 long long strict_lower_bound(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
                              ColourMode mode, BoundState& state);
+
+// The same for a terminal of `profile` (as a terminal type gives it): its glyphs' bytes (and the
+// shifts of a DEC terminal's character set where a glyph needs its set), its colours (bright as
+// bold where the family has no colour modes), its moves, its erases (in the pen's background, or
+// in its defaults alone) and its bottom-right cell (counting nothing where it is not written).
+long long strict_lower_bound(const std::optional<VideoBuffer>& from, const VideoBuffer& to,
+                             const TerminalProfile& profile, BoundState& state);
 
 }  // namespace bbs::bench

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "page/video_buffer.h"
-#include "show/pause.h"
 #include "render/screen_output.h"
+#include "show/pause.h"
 
 namespace bbs::bench {
 

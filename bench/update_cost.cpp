@@ -24,13 +24,14 @@ std::size_t update_lower_bound(const VideoBuffer& before, const VideoBuffer& aft
   const int last_column = std::min(kColumns, columns);
   for (int row = 1; row <= last_row; ++row) {
     for (int column = 1; column <= last_column; ++column) {
-      // The terminal's bottom-right cell is never written.
-      if (row == rows && column == columns) continue;
+      // The terminal's bottom-right cell is written only where that cannot scroll.
+      if (row == rows && column == columns && !profile.writes_bottom_right) continue;
       const Cell& cell = after.at(row + above, column);
       if (before.at(row + above, column) == cell) continue;
       sequence.clear();
       // Inside a run the cursor already stands on the cell, and the move costs nothing.
-      place = append_cursor_move(sequence, place, row, column, profile.family);
+      place = append_cursor_move(sequence, place, row, column, profile.family,
+                                 profile.positions_in_full);
       append_cell_bytes(sequence, current, line_drawing, cell, profile);
       bytes += sequence.size();
       place = cursor_after_glyph(place, columns);

@@ -2,6 +2,7 @@
 # package made of it (`make deb`, with CPack). Under the prefix:
 #   bin/bbs-ad                  the program
 #   share/bbs-ad/plax.bin       the picture; the folder is the program's working directory
+#   share/bbs-ad/ghost-meadow.toml  the built-in ad as an ad file, for a sysop to begin from
 #   share/man/man1/bbs-ad.1.gz  the manual page
 #   share/doc/bbs-ad/copyright  the licences of the program and of what it holds
 #   libexec/bbs-ad/bbs-ad-ssh   the command sshd forces on the show's guest
@@ -13,7 +14,8 @@
 # installs them with the prefix in those places, so that they work as they stand.
 
 install(TARGETS bbs-ad RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin DESTINATION share/bbs-ad)
+install(FILES ${CMAKE_SOURCE_DIR}/art/plax.bin ${CMAKE_SOURCE_DIR}/art/ghost-meadow.toml
+  DESTINATION share/bbs-ad)
 # The manual page compressed as man reads it, without a time stamp, so that a build is the same
 # byte for byte.
 install(CODE "execute_process(COMMAND gzip -9 --no-name --stdout ${CMAKE_SOURCE_DIR}/docs/bbs-ad.1

@@ -64,3 +64,20 @@ endif()
 install_contrib("${contrib}/inetd.conf" "${prefix}/share/bbs-ad/contrib")
 install_contrib("${contrib}/ssh/bbs-ad.conf" "${prefix}/share/bbs-ad/contrib/ssh")
 install_contrib("${contrib}/ssh/bbs-ad-ssh" "${prefix}/libexec/bbs-ad" PROGRAM)
+
+# A board's own ads: /etc/bbs-ad/ads/, where `--ad /etc/bbs-ad/ads` finds them, installed empty,
+# and beside it the built-in ad as an ad file, its picture named where this install put it, for
+# the sysop to copy into the folder and make their own.
+set(empty_ads "${BBS_AD_STAGING_DIR}/${place}/ads")
+file(REMOVE_RECURSE "${empty_ads}")
+file(MAKE_DIRECTORY "${empty_ads}")
+file(INSTALL DESTINATION "/etc/bbs-ad" TYPE DIRECTORY FILES "${empty_ads}"
+  DIR_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+  WORLD_EXECUTE)
+file(READ "${BBS_AD_SOURCE_DIR}/art/ghost-meadow.toml" example)
+string(REPLACE "picture = \"plax.bin\"" "picture = \"${prefix}/share/bbs-ad/plax.bin\""
+  example "${example}")
+set(staged_example "${BBS_AD_STAGING_DIR}/${place}/etc/ghost-meadow.toml")
+file(WRITE "${staged_example}" "${example}")
+file(INSTALL DESTINATION "/etc/bbs-ad" TYPE FILE
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES "${staged_example}")

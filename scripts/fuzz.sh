@@ -17,10 +17,10 @@ summary=build/fuzz-summary.txt
 # from the start. A picture file's length decides its outcome, and it may hold a 64 KiB body;
 # the terminal output's faults lie in long runs of updates, which short inputs never reach. A
 # caller's telnet stream reaches past libtelnet's 16 KiB subnegotiation buffer, which the
-# protocol must keep it from. A drop file is a few lines of a few bytes each. Art's faults lie
-# in where its lengths, counts and sizes point, at any length.
+# protocol must keep it from. A drop file, and an ad file, is a few lines of a few bytes each.
+# Art's faults lie in where its lengths, counts and sizes point, at any length.
 targets="keyboard:4096:100 screen_image:70000:0 screen_output:4096:0 telnet_input:20000:100
-drop_file:8192:100 ans_art:16384:0 xbin_art:16384:0 sauce:8192:0"
+drop_file:8192:100 ans_art:16384:0 xbin_art:16384:0 sauce:8192:0 ad_file:8192:100"
 # FUZZ_TARGETS, if set, names the targets to run (for example FUZZ_TARGETS=telnet_input).
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   chosen=""

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a purpose needs, and only those that are missing.
-#   scripts/install-deps.sh run    compiler, build tools, libtelnet and zlib
+#   scripts/install-deps.sh run    compiler, build tools, libtelnet, zlib and toml++
 #   scripts/install-deps.sh test   the above, GoogleTest, the terminal emulator library, the
 #                                  telnet client, systemd-socket-activate and systemd-analyze
 #                                  (package systemd), sshd and ssh, openbsd-inetd (never started
@@ -20,9 +20,10 @@
 #   scripts/install-deps.sh deb    the build tools and dpkg-shlibdeps, for make deb
 set -eu
 
-# Every purpose that builds the program needs libtelnet, the telnet host's protocol library, and
-# zlib's archive, which the static program links with it.
-packages="g++ cmake make pkg-config libtelnet-dev zlib1g-dev"
+# Every purpose that builds the program needs libtelnet, the telnet host's protocol library,
+# zlib's archive, which the static program links with it, and toml++ (header-only), which reads
+# ad files.
+packages="g++ cmake make pkg-config libtelnet-dev zlib1g-dev libtomlplusplus-dev"
 purpose=${1:-run}
 case "$purpose" in
   run) ;;

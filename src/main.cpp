@@ -9,6 +9,8 @@
 #include "host/error_line.h"
 #include "host/output_port.h"
 #include "host/pending_output.h"
+#include "program/ad_tools.h"
+#include "program/chosen_ad.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
@@ -21,9 +23,21 @@
 int main(int argc, char* argv[]) {
   const bbs::ClosedStandardStreams closed = bbs::open_closed_standard_streams();
   const bbs::CommandLine command_line = bbs::read_command_line(argc, argv);
+  if (command_line.request == bbs::Request::check) return bbs::check_file(command_line.tool_file);
+  if (command_line.request == bbs::Request::export_ans) {
+    return bbs::export_ans_file(command_line.tool_file, command_line.ad_path);
+  }
   if (command_line.request != bbs::Request::play_show) {
     return bbs::answer_command_line(command_line, closed.output);
   }
+  // The ad is read whole before anything is sent: one that cannot play is refused unseen.
+  const bbs::ChosenAd chosen =
+      bbs::choose_ad_to_play(command_line, command_line.door_file ? bbs::AdNotes::both
+                                           : command_line.telnet  ? bbs::AdNotes::system_log
+                                                                  : bbs::AdNotes::standard_error);
+  if (chosen.refused) return bbs::kStatusRefused;
+  const bbs::Advertisement& ad = chosen.ad ? *chosen.ad : bbs::built_in_ad();
+  const std::string ad_logged = chosen.ad ? chosen.ad->name : std::string();
   if (command_line.door_file) {
     const auto idle = command_line.idle_seconds;
     return bbs::run_door(bbs::DoorRequest{
@@ -34,7 +48,9 @@ int main(int argc, char* argv[]) {
         .terminal_type = command_line.terminal_type,
         .baud = command_line.baud,
         .input_closed = closed.input,
-        .output_closed = closed.output});
+        .output_closed = closed.output,
+        .ad = &ad,
+        .ad_logged = ad_logged});
   }
   bbs::Pacer pacer;
 
@@ -51,13 +67,14 @@ int main(int argc, char* argv[]) {
     // With the connection closed there is no caller: the call counts as gone from the start.
     if (closed.input || closed.output) host.gone = bbs::CallerGone::no_connection;
     host.core.forced_terminal_type = command_line.terminal_type;
+    host.core.forced_charset = command_line.charset;
+    host.record.ad = ad_logged;
     if (command_line.baud) bbs::pace_output(host.core.output, *command_line.baud);
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
-                          command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds),
-                          command_line.charset);
+                          command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds));
     bbs::TextConsole console{host};
     console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
-    bbs::play_timeline(console, pacer);
+    bbs::play_timeline(console, pacer, ad);
     // A BBS terminal leaves the call's screen as the connection closes: the credits are held.
     bbs::end_show_holding_credits(console);
   }
@@ -75,5 +92,5 @@ int main(int argc, char* argv[]) {
   console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
   // A keyboard left in line mode would never end a line at the prompt.
   if (!raw) bbs::end_keyboard_not_raw(console);
-  bbs::intro_sequence(console, pacer);
+  bbs::intro_sequence(console, pacer, ad);
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/terminal_bytes.h"
-#include "support/vterm_screen.h"
 #include "render/glyphs.h"
 #include "render/screen_output.h"
+#include "support/terminal_bytes.h"
+#include "support/vterm_screen.h"
 
 namespace bbs {
 namespace {
@@ -135,7 +135,8 @@ TEST(BbsTerminalOutput, EveryByteInEveryColourShowsAsThePageHoldsIt) {
 }
 
 // Each cell goes out as one byte: 0x20-0x7E and 0x80-0xFE as they are (no UTF-8), 0x00 and 0xFF
-// as a space, and each control byte as a printable look-alike or a space, never raw.
+// as a space, and each control byte as a printable look-alike or a space, never raw. On blue,
+// which the terminal's erase does not give, every blank is written too.
 TEST(BbsTerminalOutput, EachCellIsOneCodePage437Byte) {
   const std::array<std::uint8_t, 32> control_stand_ins = {
       ' ',  ' ', ' ',  ' ', ' ',  ' ', ' ',  0xF9,  // 00 blank, faces and suits, 07 bullet
@@ -144,9 +145,10 @@ TEST(BbsTerminalOutput, EachCellIsOneCodePage437Byte) {
       '^',  'v', '>',  '<', 0xC0, '-', '^',  'v',   // arrows, right angle, triangles
   };
   VideoBuffer page;
+  page.cells.fill(Cell{' ', 0x17});
   std::string expected;
   for (int byte = 0; byte < 256; ++byte) {
-    page.cells[byte] = Cell{static_cast<std::uint8_t>(byte), 0x07};
+    page.cells[byte] = Cell{static_cast<std::uint8_t>(byte), 0x17};
     std::uint8_t sent = static_cast<std::uint8_t>(byte);
     if (byte < 0x20) sent = control_stand_ins[byte];
     if (byte == 0x7F || byte == 0xFF) sent = ' ';
@@ -250,18 +252,19 @@ TEST(BbsTerminalOutput, PenChangesUseBoldForBrightAndResetToEndIt) {
 }
 
 // Taking a BBS terminal over turns autowrap off and nothing else; giving it back sets default
-// colours, puts the cursor at the given place (clamped to the page), shows it and turns
-// autowrap on again. xterm's family keeps its own sequences.
+// colours, puts the cursor at the given place (clamped to the page) by a CUP with both numbers,
+// which every emulation takes, shows it and turns autowrap on again. xterm's family keeps its own
+// sequences.
 TEST(BbsTerminalOutput, TakeOverAndGiveBack) {
   EXPECT_EQ(take_over_sequence(TerminalFamily::ansi_bbs), "\x1b[?7l");
   const struct {
     int row, column;
     const char* bytes;
   } cases[] = {
-      {20, 1, "\x1b[0m\x1b[20H\x1b[?25h\x1b[?7h"},
-      {1, 1, "\x1b[0m\x1b[H\x1b[?25h\x1b[?7h"},
+      {20, 1, "\x1b[0m\x1b[20;1H\x1b[?25h\x1b[?7h"},
+      {1, 1, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[?7h"},
       {25, 81, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[?7h"},
-      {0, 0, "\x1b[0m\x1b[H\x1b[?25h\x1b[?7h"},
+      {0, 0, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[?7h"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(give_back_sequence(TerminalFamily::ansi_bbs, c.row, c.column), c.bytes);

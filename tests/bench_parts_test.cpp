@@ -19,8 +19,8 @@
 #include "call_report.h"
 #include "load_figures.h"
 #include "lower_bound.h"
-#include "show/marquee.h"
 #include "render/screen_output.h"
+#include "show/marquee.h"
 
 namespace bbs {
 namespace {
@@ -112,15 +112,30 @@ TEST(BenchArrival, AFrameShowsOnlyInItsOwnColours) {
   for (const auto& frame : detector.log().frames) EXPECT_FALSE(frame.has_value());
 }
 
+// In every family, as the profile of a terminal type.
 TEST(BenchLowerBound, NeverAboveWhatTheProgramsRendererSends) {
   const bench::ShowScript script = bench::build_show_script(test_picture());
-  for (ColourMode mode : {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    const std::vector<std::string> updates = rendered_updates(script, mode);
+  const std::pair<const char*, ColourMode> kinds[] = {
+      {"xterm", ColourMode::ansi16},    {"xterm", ColourMode::palette256},
+      {"xterm", ColourMode::truecolor}, {"linux", ColourMode::ansi16},
+      {"ansi-bbs", ColourMode::ansi16}, {"syncterm", ColourMode::ansi16},
+      {"avatar", ColourMode::ansi16},   {"vt100", ColourMode::ansi16},
+  };
+  for (const auto& [type, mode] : kinds) {
+    SCOPED_TRACE(std::string(type) + " " + std::to_string(static_cast<int>(mode)));
+    TerminalProfile profile = profile_for_terminal_type(type);
+    profile.colours = mode;
+    std::vector<std::string> updates;
+    TerminalShown terminal;
+    for (const bench::ShowUpdate& update : script.updates) {
+      updates.emplace_back();
+      render_update(terminal, bench::screen_request(update), profile, updates.back());
+    }
     bench::BoundState state;
     std::optional<VideoBuffer> shown;
     for (std::size_t i = 0; i < script.updates.size(); ++i) {
-      const long long bound = bench::strict_lower_bound(shown, script.updates[i].page, mode, state);
+      const long long bound =
+          bench::strict_lower_bound(shown, script.updates[i].page, profile, state);
       EXPECT_LE(bound, static_cast<long long>(updates[i].size())) << "update " << i;
       EXPECT_GT(bound, 0) << "update " << i;
       shown = script.updates[i].page;

@@ -258,6 +258,60 @@ TEST(CommandLine, DoorModeTakesTheDropFileAndTheCallersOptions) {
   }
 }
 
+TEST(CommandLine, TheAdGoesWithEveryWayToPlayAndTheToolsWithNone) {
+  struct Case {
+    std::vector<const char*> arguments;  // after the program's name
+    Request request;
+    std::string refusal;  // before " (see bbs-ad --help)"
+    std::optional<std::string> ad_path = std::nullopt;
+    std::string tool_file = "";
+  };
+  const Case cases[] = {
+      {{"--ad", "ads/"}, Request::play_show, "", "ads/"},
+      {{"--telnet", "--ad=my.toml", "--idle", "30"}, Request::play_show, "", "my.toml"},
+      {{"--door", "DOOR32.SYS", "--ad", "my.toml", "--charset", "cp437"},
+       Request::play_show,
+       "",
+       "my.toml"},
+      {{"--ad", "my.toml", "--terminal", "vt100"}, Request::play_show, "", "my.toml"},
+      {{"--ad", "a.toml", "--ad", "b.toml"}, Request::play_show, "", "b.toml"},  // the last
+      {{"--ad="}, Request::refuse, "option '--ad' takes a file name", ""},
+      {{"--check", "my.toml"}, Request::check, "", std::nullopt, "my.toml"},
+      {{"--check", "board.ans", "--help"}, Request::show_usage, "", std::nullopt, "board.ans"},
+      {{"--check", ""}, Request::refuse, "option '--check' takes a file name"},
+      {{"--check", "a.toml", "--telnet"},
+       Request::refuse,
+       "option '--check' plays nothing: it takes no '--telnet' or '--door'"},
+      {{"--door", "DOOR.SYS", "--check", "a.toml"},
+       Request::refuse,
+       "option '--check' plays nothing: it takes no '--telnet' or '--door'"},
+      {{"--check", "a.toml", "--ad", "b.toml"},
+       Request::refuse,
+       "option '--check' takes the file to check alone, not '--ad'"},
+      {{"--export-ans", "out.ans"}, Request::export_ans, "", std::nullopt, "out.ans"},
+      {{"--export-ans=out.ans", "--ad", "ads/"}, Request::export_ans, "", "ads/", "out.ans"},
+      {{"--export-ans", "out.ans", "--check", "a.toml"},
+       Request::refuse,
+       "options '--check' and '--export-ans' exclude each other"},
+      {{"--telnet", "--export-ans", "out.ans"},
+       Request::refuse,
+       "option '--export-ans' plays nothing: it takes no '--telnet' or '--door'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"bbs-ad"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const CommandLine command_line = read_command_line(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(std::string(c.arguments.front()) + " " +
+                 (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    EXPECT_EQ(command_line.request, c.request);
+    EXPECT_EQ(command_line.refusal, c.refusal.empty() ? "" : c.refusal + " (see bbs-ad --help)");
+    if (c.request != Request::refuse) {
+      EXPECT_EQ(command_line.ad_path, c.ad_path);
+      EXPECT_EQ(command_line.tool_file, c.tool_file);
+    }
+  }
+}
+
 TEST(Usage, SaysWhatTheProgramNeedsListsEveryOptionAndFitsATerminal) {
   const std::string usage = usage_text();
   EXPECT_TRUE(usage.starts_with("Usage: bbs-ad [OPTION]...\n"));

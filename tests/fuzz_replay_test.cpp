@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ad_file_check.h"
 #include "ans_art_check.h"
 #include "drop_file_check.h"
 #include "keyboard_check.h"
@@ -32,10 +33,15 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"keyboard", fuzz::keyboard_failure},           {"screen_image", fuzz::screen_image_failure},
-    {"screen_output", fuzz::screen_output_failure}, {"telnet_input", fuzz::telnet_input_failure},
-    {"drop_file", fuzz::drop_file_failure},         {"ans_art", fuzz::ans_art_failure},
-    {"xbin_art", fuzz::xbin_art_failure},           {"sauce", fuzz::sauce_failure},
+    {"keyboard", fuzz::keyboard_failure},
+    {"screen_image", fuzz::screen_image_failure},
+    {"screen_output", fuzz::screen_output_failure},
+    {"telnet_input", fuzz::telnet_input_failure},
+    {"drop_file", fuzz::drop_file_failure},
+    {"ans_art", fuzz::ans_art_failure},
+    {"xbin_art", fuzz::xbin_art_failure},
+    {"sauce", fuzz::sauce_failure},
+    {"ad_file", fuzz::ad_file_failure},
 };
 
 struct KeptInput {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "console/text_console.h"
+#include "render/terminal_families.h"
 #include "show/marquee.h"
 #include "support/fake_clock.h"
 #include "support/show_directory.h"
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
-#include "render/terminal_families.h"
 
 namespace bbs {
 namespace {

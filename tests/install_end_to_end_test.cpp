@@ -155,6 +155,14 @@ TEST(InstallEndToEnd, PutsEachFileInItsPlaceAndEveryPathTheyNameIsThere) {
             read_file(testing::kShippedPicture));
   EXPECT_EQ(read_file(tree.staged("/opt/bbs-ad/share/doc/bbs-ad/copyright")),
             read_file(fs::path(BBS_AD_SOURCE_DIR) / "package/copyright"));
+  // The folder for a board's ads, empty, and beside it the built-in ad as an ad file whose
+  // picture is the installed one.
+  EXPECT_TRUE(fs::is_directory(tree.staged("/etc/bbs-ad/ads")));
+  EXPECT_TRUE(fs::is_empty(tree.staged("/etc/bbs-ad/ads")));
+  const std::string example = read_file(tree.staged("/etc/bbs-ad/ghost-meadow.toml"));
+  EXPECT_NE(example.find("picture = \"" + tree.prefix + "/share/bbs-ad/plax.bin\""),
+            std::string::npos)
+      << example;
 
   // The units, the inetd line, the sshd snippet and its forced command name the places of this
   // install, and each place they name under the prefix is there.

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_clock.h"
 #include "host/headless_host.h"
+#include "support/fake_clock.h"
 
 namespace bbs {
 namespace {

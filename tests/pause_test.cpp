@@ -154,7 +154,7 @@ TEST(PauseOnATerminal, AResizeWhileItSleepsRedrawsTheWholePageAtOnceThenSleepsOn
   EXPECT_EQ(erases(output_at_resize), 1u) << "only the first update before the resize";
   EXPECT_EQ(erases(output), 2u) << "redrawn once after it";
   testing::EmulatedTerminal terminal(25, 80);
-  terminal.feed(output.substr(output.rfind("\x1b[2J")));
+  terminal.feed(output);
   EXPECT_EQ(terminal.difference_from(console.page()), "");
   EXPECT_EQ(fake.sleeps(), (std::vector<Nanoseconds>{500 * kStepDuration, 500 * kStepDuration}));
   EXPECT_EQ(fake.now(), 500 * kStepDuration);

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "console/text_console.h"
+#include "host/headless_host.h"
 #include "show/intro_sequence.h"
 #include "support/fake_clock.h"
 #include "support/terminal_bytes.h"
-#include "host/headless_host.h"
 
 namespace bbs {
 namespace {
@@ -29,12 +29,13 @@ TEST(PlainLines, TheShowIsPrintedAsLinesWithTheAnswerEchoedAsTyped) {
   present(console);
   host.give_back(console.cursor_row, console.cursor_column);
 
-  const std::string message =
-      "Ghost Meadow BBS - (555) 014-2288 - SysOp: Wolfhammer - KRaQ World HQ - Harbour Net WHQ - "
-      "VectorNet WHQ - TRoDz Member Board - Tempest! Site - Vaults of the Lost";
-  // Each row of the message as a line, its trailing blank left out.
-  const std::string expected = message.substr(0, 79) + "\r\n" + message.substr(80, 80) + "\r\n" +
-                               message.substr(160) + "\r\n" + "Press [Enter]ok\r\n" +
+  // The message broken at blanks, no word split, each line shorter than a row.
+  const std::string expected = std::string(
+                                   "Ghost Meadow BBS - (555) 014-2288 - SysOp: Wolfhammer - "
+                                   "KRaQ World HQ - Harbour\r\n") +
+                               "Net WHQ - VectorNet WHQ - TRoDz Member Board - Tempest! Site - "
+                               "Vaults of the\r\n" +
+                               "Lost\r\n" + "Press [Enter]ok\r\n" +
                                "Ghost Meadow BBS advertisement\r\n" +
                                "Call (555) 014-2288 - SysOp: Wolfhammer\r\n";
   EXPECT_EQ(host.output, expected);
@@ -44,8 +45,12 @@ TEST(PlainLines, TheShowIsPrintedAsLinesWithTheAnswerEchoedAsTyped) {
 
 // Rows a page changes print only what a teletype can: a row grown at the end of the open line
 // its new characters, one shrunk there its last ones erased, any other a line of its own, and a
-// row of blanks nothing.
+// row of blanks nothing. A full row goes on into the next as one line, as a long answer wraps,
+// and Backspace erases back across the wrap with BS, space, BS, the prompt never printed again.
 TEST(PlainLines, RowsThatChangeArePrintedAsATeletypeCan) {
+  static const std::string kFullRow(kColumns, 'a');
+  static const std::string kFullRowPrinted = "\r\n" + kFullRow;
+  static const std::string kRowLessOne = kFullRow.substr(0, kColumns - 1);
   struct Step {
     const char* what;
     int row;
@@ -63,6 +68,10 @@ TEST(PlainLines, RowsThatChangeArePrintedAsATeletypeCan) {
        "a\x1b[2J\xdb"
        "b",
        "\r\na [2J b"},
+      {"a full row", 9, kFullRow.c_str(), kFullRowPrinted.c_str()},
+      {"its line going on into the next row", 10, "b", "b"},
+      {"erased back to the full row", 10, "", "\b \b"},
+      {"and across into it", 9, kRowLessOne.c_str(), "\b \b"},
   };
   VideoBuffer page;
   PlainLinesShown shown;

@@ -12,6 +12,9 @@
 
 #include "render/glyphs.h"
 #include "render/terminal_families.h"
+#include "show_script.h"
+#include "support/fingerprint.h"
+#include "support/show_directory.h"
 #include "support/terminal_bytes.h"
 #include "support/vterm_screen.h"
 #include "update_cost.h"
@@ -26,6 +29,13 @@ using testing::ShownCell;
 using testing::stray_byte_for;
 using testing::stray_control_byte;
 using testing::through_line_discipline;
+
+// An xterm's profile, as its terminal type gives it, in a colour mode.
+TerminalProfile xterm_of(ColourMode mode) {
+  TerminalProfile profile = profile_for_terminal_type("xterm");
+  profile.colours = mode;
+  return profile;
+}
 
 constexpr ColourMode kModes[] = {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor};
 
@@ -115,10 +125,17 @@ ScreenRequest random_request(const VideoBuffer& page, Random& random) {
 }
 
 // Where two terminals differ anywhere on the screen, the first such cell; empty when they match.
-std::string screen_difference(const EmulatedTerminal& a, const EmulatedTerminal& b) {
+// A blank's foreground is not compared: it shows none; nor the bottom-right cell where the profile
+// leaves it the blank of whichever erase came last.
+std::string screen_difference(const EmulatedTerminal& a, const EmulatedTerminal& b,
+                              const TerminalProfile& profile) {
   for (int row = 1; row <= a.rows(); ++row) {
     for (int column = 1; column <= a.columns(); ++column) {
-      if (!(a.cell(row, column) == b.cell(row, column))) {
+      if (row == a.rows() && column == a.columns() && !profile.writes_bottom_right) continue;
+      ShownCell x = a.cell(row, column);
+      ShownCell y = b.cell(row, column);
+      if (x.glyph == U' ' && !x.reverse) x.foreground = y.foreground;
+      if (!(x == y)) {
         std::ostringstream s;
         s << "row " << row << " column " << column;
         return s.str();
@@ -138,8 +155,10 @@ std::string as_received(std::string_view out, const TerminalProfile& profile) {
 // What the terminal shows after a first update straight from a fresh start.
 std::unique_ptr<EmulatedTerminal> full_redraw(const ScreenRequest& request, int rows, int columns,
                                               const TerminalProfile& profile,
-                                              std::optional<RightMargin> margin) {
+                                              std::optional<RightMargin> margin,
+                                              bool avatar = false) {
   auto terminal = std::make_unique<EmulatedTerminal>(rows, columns, profile, margin);
+  if (avatar) terminal->lose_one_number_positions();
   terminal->feed(take_over_sequence(profile.family));
   TerminalShown shown{.rows = rows, .columns = columns};
   std::string out;
@@ -159,6 +178,7 @@ struct TerminalCase {
   int rows;
   int columns;
   std::optional<RightMargin> margin = std::nullopt;
+  bool avatar = false;  // an Avatar emulation: a CUP without both numbers is lost
   friend void PrintTo(const TerminalCase& c, std::ostream* os) {
     *os << c.name << " " << c.rows << "x" << c.columns;
   }
@@ -180,6 +200,7 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
                 static_cast<unsigned>(c.profile.family) * 100 + (cp437 ? 200 : 0));
   VideoBuffer page = random_page(random);
   EmulatedTerminal terminal(c.rows, c.columns, c.profile, c.margin);
+  if (c.avatar) terminal.lose_one_number_positions();
   scribble(terminal);
   terminal.feed(take_over_sequence(c.profile.family));
   TerminalShown shown{.rows = c.rows, .columns = c.columns};
@@ -206,9 +227,10 @@ TEST_P(RandomUpdates, TerminalShowsThePageAfterEveryUpdate) {
     ASSERT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(stray_byte_for(out, c.profile), "");
     ASSERT_FALSE(testing::line_drawing_left_on(out));
-    ASSERT_EQ(
-        screen_difference(terminal, *full_redraw(request, c.rows, c.columns, c.profile, c.margin)),
-        "");
+    ASSERT_EQ(screen_difference(
+                  terminal, *full_redraw(request, c.rows, c.columns, c.profile, c.margin, c.avatar),
+                  c.profile),
+              "");
     ASSERT_EQ(terminal.cursor_visible(), request.cursor_visible);
     if (request.cursor_visible) {
       const int above = page_rows_above(c.rows, c.columns, page);
@@ -236,8 +258,26 @@ const char* character_set_name(CharacterSet characters) {
   return "?";
 }
 
-// Every family's row: in each colour mode it takes, in its own character set, on terminals of
-// the page's size, smaller and bigger; and at the page's size in the other character set.
+// The terminal type each family's row is tried as (its profile as a caller of that type gets it).
+const char* type_of_family(const FamilyCapabilities& family) {
+  switch (family.family) {
+    case TerminalFamily::xterm:
+      return "xterm";
+    case TerminalFamily::ansi_bbs:
+      return "ansi-bbs";
+    case TerminalFamily::dec:
+      return "vt100";
+    case TerminalFamily::dumb:
+      return "dumb";
+  }
+  return "";
+}
+
+// Every family's row, as the profile of a terminal type: in each colour mode it takes, in its own
+// character set, on terminals of the page's size, smaller and bigger; and at the page's size in
+// the other character set. Then terminals that differ at the right margin (one that wraps at once
+// whatever it is told is sent a profile that leaves the bottom-right cell alone, as the BBS types
+// are), one 24 rows high, SyncTERM, an Avatar emulation and the Linux console.
 std::vector<TerminalCase> terminal_cases() {
   static std::vector<std::string> names;  // the cases' names, alive as long as the cases
   names.reserve(64);
@@ -246,10 +286,11 @@ std::vector<TerminalCase> terminal_cases() {
   for (const FamilyCapabilities& family : terminal_families()) {
     // Plain lines draw no page (tests/plain_lines_test).
     if (family.plain_lines) continue;
+    const TerminalProfile typed = profile_for_terminal_type(type_of_family(family));
     for (ColourMode mode : kModes) {
       if (!family.colour_modes && mode != ColourMode::ansi16) continue;
-      const TerminalProfile profile{
-          .family = family.family, .characters = family.characters, .colours = mode};
+      TerminalProfile profile = typed;
+      profile.colours = mode;
       names.push_back(std::string(family.name) + "_" + character_set_name(family.characters) +
                       (family.colour_modes ? std::string("_") + mode_names[static_cast<int>(mode)]
                                            : std::string()));
@@ -259,25 +300,30 @@ std::vector<TerminalCase> terminal_cases() {
     }
     for (CharacterSet other : {CharacterSet::utf8, CharacterSet::cp437}) {
       if (other == family.characters) continue;
+      TerminalProfile profile = typed;
+      profile.characters = other;
       names.push_back(std::string(family.name) + "_" + character_set_name(other));
-      cases.push_back({names.back().c_str(),
-                       TerminalProfile{.family = family.family, .characters = other}, 25, 80});
+      cases.push_back({names.back().c_str(), profile, 25, 80});
     }
-    // Terminals that differ at the right margin, and one 24 rows high.
-    const TerminalProfile profile{.family = family.family, .characters = family.characters};
     for (auto [margin, name] : {std::pair{RightMargin::wraps_at_once, "wraps_at_once"},
                                 {RightMargin::one_past, "one_past"}}) {
+      TerminalProfile profile = typed;
+      if (margin == RightMargin::wraps_at_once) profile.writes_bottom_right = false;
       names.push_back(std::string(family.name) + "_" + name);
       for (auto [rows, columns] : {std::pair{25, 80}, {20, 60}}) {
         cases.push_back({names.back().c_str(), profile, rows, columns, margin});
       }
     }
     names.push_back(std::string(family.name) + "_24_rows");
-    cases.push_back({names.back().c_str(), profile, 24, 80});
-    cases.push_back({names.back().c_str(), profile, 24, 100});
+    cases.push_back({names.back().c_str(), typed, 24, 80});
+    cases.push_back({names.back().c_str(), typed, 24, 100});
   }
-  // The Linux console: the 16 colours with bright as bold.
-  cases.push_back({"linux", TerminalProfile{.bright_as_bold = true}, 25, 80});
+  for (auto [rows, columns] : {std::pair{25, 80}, {24, 80}, {20, 60}}) {
+    cases.push_back({"syncterm", profile_for_terminal_type("syncterm"), rows, columns});
+    cases.push_back({"avatar", profile_for_terminal_type("avatar"), rows, columns,
+                     RightMargin::wraps_at_once, true});
+  }
+  cases.push_back({"linux", profile_for_terminal_type("linux"), 25, 80});
   return cases;
 }
 
@@ -288,11 +334,7 @@ INSTANTIATE_TEST_SUITE_P(ModesAndSizes, RandomUpdates, ::testing::ValuesIn(termi
                                   std::to_string(info.param.columns);
                          });
 
-// FNV-1a, 64 bits: a short fingerprint of a long run of bytes.
-std::uint64_t fingerprint(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325) {
-  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3;
-  return hash;
-}
+using testing::fingerprint;
 
 // The exact bytes of a first update of a picture-like page and of 60 updates after it, in every
 // colour mode, family and character set, with bright as bold, and on terminals of other sizes,
@@ -309,33 +351,33 @@ TEST(ScreenOutput, BytesAreTheRecordedOnes) {
     std::size_t bytes;
     std::uint64_t fingerprint;
   };
-  constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
-                                 .characters = CharacterSet::cp437};
-  constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
-                                 .characters = CharacterSet::dec_graphics};
+  const auto typed = [](const char* type, ColourMode colours = ColourMode::ansi16,
+                        std::optional<CharacterSet> characters = std::nullopt) {
+    TerminalProfile profile = profile_for_terminal_type(type, characters);
+    if (colours != ColourMode::ansi16) profile.colours = colours;
+    return profile;
+  };
+  const TerminalProfile xterm256 = typed("xterm", ColourMode::palette256);
+  const TerminalProfile truecolor = typed("xterm", ColourMode::truecolor);
   const Case cases[] = {
-      {"xterm 16", TerminalProfile{}, 25, 80, 5843, 15862, 0xa22c6f50daa96c},
-      {"xterm 256", TerminalProfile{.colours = ColourMode::palette256}, 25, 80, 7975, 21125,
-       0x4d957304d874d690},
-      {"xterm truecolor", TerminalProfile{.colours = ColourMode::truecolor}, 25, 80, 10216, 26621,
-       0x22f6a65df2c48ed6},
-      {"xterm truecolor 24 rows", TerminalProfile{.colours = ColourMode::truecolor}, 24, 80, 9783,
-       24979, 0x9c34e0bc88731420},
-      {"xterm 256 smaller", TerminalProfile{.colours = ColourMode::palette256}, 20, 60, 4837, 12604,
-       0x253352b42414afe0},
-      {"xterm 16 bigger", TerminalProfile{}, 30, 100, 5780, 15761, 0xaffd285483ce8cbc},
-      {"xterm cp437", TerminalProfile{.characters = CharacterSet::cp437}, 25, 80, 3937, 11084,
-       0x6f568249be6f0c79},
-      {"linux, bright as bold", TerminalProfile{.bright_as_bold = true}, 25, 80, 6089, 16476,
-       0xfad71d26f95152bc},
-      {"linux 24 rows", TerminalProfile{.bright_as_bold = true}, 24, 80, 5842, 15621,
-       0x732c343d3b7615aa},
-      {"bbs cp437", kBbs, 25, 80, 4183, 11673, 0x92880c7361bf6877},
-      {"bbs cp437 24 rows", kBbs, 24, 80, 4011, 11024, 0x5f6054d7fdafbabb},
-      {"bbs utf8", TerminalProfile{.family = TerminalFamily::ansi_bbs}, 25, 80, 6089, 16451,
+      {"xterm 16", typed("xterm"), 25, 80, 5844, 15867, 0xb68cb918ea85c30e},
+      {"xterm 256", xterm256, 25, 80, 7976, 21130, 0x88333c1563682d02},
+      {"xterm truecolor", truecolor, 25, 80, 10217, 26626, 0xf4862633ea53c91c},
+      {"xterm truecolor 24 rows", truecolor, 24, 80, 9784, 24984, 0x2264d9e467e4ffe},
+      {"xterm 256 smaller", xterm256, 20, 60, 4838, 12606, 0x4f5943afc8a33bcc},
+      {"xterm 16 bigger", typed("xterm"), 30, 100, 5780, 15761, 0xaffd285483ce8cbc},
+      {"xterm cp437", typed("xterm", ColourMode::ansi16, CharacterSet::cp437), 25, 80, 3938, 11087,
+       0xb393d04ed79562d0},
+      {"linux, bright as bold", typed("linux"), 25, 80, 6090, 16481, 0xa8fb55b5c82e49d2},
+      {"linux 24 rows", typed("linux"), 24, 80, 5843, 15626, 0xfe0e5b4c85d05c84},
+      {"bbs cp437", typed("ansi-bbs"), 25, 80, 4183, 11673, 0x92880c7361bf6877},
+      {"bbs cp437 24 rows", typed("ansi-bbs"), 24, 80, 4011, 11024, 0x5f6054d7fdafbabb},
+      {"bbs utf8", typed("ansi-bbs", ColourMode::ansi16, CharacterSet::utf8), 25, 80, 6089, 16451,
        0x5f062d3335847dc2},
-      {"dec", kDec, 25, 80, 6796, 17747, 0xcdc03bebbe8b387f},
-      {"dec bigger", kDec, 30, 100, 6733, 17644, 0xe379cf5139c3b9e0},
+      {"syncterm", typed("syncterm"), 25, 80, 4184, 11676, 0x28d62ae6a742ee36},
+      {"avatar", typed("avatar"), 25, 80, 4234, 11769, 0xbfa3834a7103aa60},
+      {"dec", typed("vt100"), 25, 80, 6293, 16619, 0x976bab07ea012c10},
+      {"dec bigger", typed("vt100"), 30, 100, 6229, 16513, 0xbf5a63afa54115e4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,7 +425,7 @@ TEST(ScreenOutput, RedrawAfterResizeShowsThePageTopLeft) {
       std::string out;
       // The cursor left at the top-left, where the next redraw starts: the terminal may have
       // moved it meanwhile.
-      render_update(shown, ScreenRequest{&page, 1, 1, true}, TerminalProfile{.colours = mode}, out);
+      render_update(shown, ScreenRequest{&page, 1, 1, true}, xterm_of(mode), out);
       terminal.feed(out);
       EXPECT_EQ(terminal.difference_from(page), "");
       EXPECT_EQ(difference_outside_page(terminal), "");
@@ -442,7 +484,7 @@ TEST(ScreenOutput, EveryCharacterByteShowsItsGlyph) {
   for (ColourMode mode : kModes) {
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page}, TerminalProfile{.colours = mode}, out);
+    render_update(shown, ScreenRequest{&page}, xterm_of(mode), out);
     EXPECT_EQ(stray_control_byte(out), "");
     EmulatedTerminal terminal(kRows, kColumns, mode);
     terminal.feed(out);
@@ -484,7 +526,7 @@ TEST(ScreenOutput, CursorFollowsTheRequests) {
     ++n;
     std::string out;
     render_update(shown, ScreenRequest{&page, step.row, step.column, step.visible, step.shape},
-                  TerminalProfile{}, out);
+                  xterm_of(ColourMode::ansi16), out);
     terminal.feed(out);
     EXPECT_EQ(terminal.difference_from(page), "");
     ASSERT_EQ(terminal.cursor_visible(), step.visible);
@@ -517,7 +559,7 @@ TEST(ScreenOutput, ShortGapsAreWrittenOverWhenThatIsShorter) {
     for (int i = 0; i < c.gap; ++i) page.at(19, 21 + i).attribute = c.gap_attribute;
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page}, TerminalProfile{}, out);
+    render_update(shown, ScreenRequest{&page}, xterm_of(ColourMode::ansi16), out);
     EmulatedTerminal terminal(kRows, kColumns);
     terminal.feed(out);
 
@@ -525,7 +567,7 @@ TEST(ScreenOutput, ShortGapsAreWrittenOverWhenThatIsShorter) {
     page.at(19, 21 + c.gap).character = 'b';
     const std::size_t bound = update_lower_bound(shown, page, ColourMode::ansi16);
     out.clear();
-    render_update(shown, ScreenRequest{&page}, TerminalProfile{}, out);
+    render_update(shown, ScreenRequest{&page}, xterm_of(ColourMode::ansi16), out);
     terminal.feed(out);
     EXPECT_EQ(terminal.difference_from(page), "");
     if (c.shorter_than_bound) {
@@ -548,7 +590,7 @@ TEST(ScreenOutput, MarqueeScrollFramesStayNearTheLowerBound) {
     VideoBuffer page = random_page(random);
     TerminalShown shown;
     std::string out;
-    render_update(shown, ScreenRequest{&page}, TerminalProfile{.colours = mode}, out);
+    render_update(shown, ScreenRequest{&page}, xterm_of(mode), out);
     EmulatedTerminal terminal(kRows, kColumns, mode);
     terminal.feed(out);
     std::size_t total = 0;
@@ -559,7 +601,7 @@ TEST(ScreenOutput, MarqueeScrollFramesStayNearTheLowerBound) {
       }
       const std::size_t bound = update_lower_bound(shown, page, mode);
       out.clear();
-      render_update(shown, ScreenRequest{&page, 20, 1}, TerminalProfile{.colours = mode}, out);
+      render_update(shown, ScreenRequest{&page, 20, 1}, xterm_of(mode), out);
       terminal.feed(out);
       ASSERT_EQ(terminal.difference_from(page), "") << "frame " << j;
       // The first frame also recolours the window from the picture's attributes.
@@ -591,6 +633,48 @@ TEST(ScreenOutput, ColourModeComesFromTheEnvironment) {
   for (const Case& c : cases) {
     EXPECT_EQ(colour_mode_from_environment(c.colorterm, c.term), c.mode)
         << (c.colorterm ? c.colorterm : "(unset)") << " " << (c.term ? c.term : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace bbs
+
+namespace bbs {
+namespace {
+
+// The show's pages from the shipped picture, drawn one after another as a caller of each type
+// gets them: the credits page, erased in a look the terminal's erase gives and its two lines
+// written, takes at most 150 bytes, and every page reads back as it is.
+TEST(ScreenOutput, CreditsPageTakesAtMost150BytesInEveryFamily) {
+  const bench::ShowScript script = bench::build_show_script(testing::shipped_picture_page());
+  const struct {
+    const char* type;
+    ColourMode colours;
+    bool avatar;
+  } cases[] = {
+      {"xterm", ColourMode::ansi16, false},    {"xterm", ColourMode::palette256, false},
+      {"xterm", ColourMode::truecolor, false}, {"linux", ColourMode::ansi16, false},
+      {"ansi-bbs", ColourMode::ansi16, false}, {"syncterm", ColourMode::ansi16, false},
+      {"avatar", ColourMode::ansi16, true},    {"vt100", ColourMode::ansi16, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(static_cast<int>(c.colours)));
+    TerminalProfile profile = profile_for_terminal_type(c.type);
+    profile.colours = c.colours;
+    EmulatedTerminal terminal(kRows, kColumns, profile,
+                              c.avatar ? std::optional(RightMargin::wraps_at_once) : std::nullopt);
+    if (c.avatar) terminal.lose_one_number_positions();
+    terminal.feed(take_over_sequence(profile.family));
+    TerminalShown shown;
+    for (const bench::ShowUpdate& update : script.updates) {
+      std::string out;
+      render_update(shown, bench::screen_request(update), profile, out);
+      terminal.feed(as_received(out, profile));
+      ASSERT_EQ(terminal.difference_from(update.page), "");
+      if (update.kind == bench::UpdateKind::credits) {
+        EXPECT_LE(out.size(), 150u);
+      }
+    }
   }
 }
 

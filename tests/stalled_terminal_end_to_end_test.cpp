@@ -14,6 +14,7 @@
 
 #include "support/process_probe.h"
 #include "support/pty_session.h"
+#include "support/shipped_screens.h"
 #include "support/show_directory.h"
 #include "support/show_ending.h"
 
@@ -100,7 +101,9 @@ TEST(StalledTerminal, StopAndAtOnceContinueWhileItTakesNothingThenTheShowPlaysOn
 // lags 2 s behind, then reads only while the program waits for it, so every update after a pause
 // meets a full pipe: the program waits for room, as for any terminal slow to read (a write that
 // finds no room is no terminal gone), and plays the whole show, giving the terminal back with
-// its cursor shown.
+// its cursor shown. The terminal catches up once the marquee is under way, before the prompt is
+// answered: the give-back waits for room only a short while, which a test slowed by a loaded
+// machine could miss.
 TEST(StalledTerminal, ANonBlockingTerminalThatLagsIsWaitedFor) {
   testing::ShowDirectory show;
   testing::PtyOptions options = stalled_from_the_start(show.path());
@@ -110,6 +113,8 @@ TEST(StalledTerminal, ANonBlockingTerminalThatLagsIsWaitedFor) {
   ASSERT_TRUE(session.wait_until_output_stalled());
   session.keep_reading_for(std::chrono::seconds(2));
   session.resume_output();
+  ASSERT_TRUE(session.wait_for(testing::shows_marquee)) << session.screen().text();
+  session.catch_up();
   session.type("\r");
   testing::expect_credits_and_normal_end(session);
   EXPECT_TRUE(session.screen().cursor_visible());

@@ -36,7 +36,7 @@ struct SocketCall {
       throw std::runtime_error("socketpair failed");
     }
     host.core.clock = fake.clock();
-    telnet_take_over(host, ends[0], ends[0], 0, std::nullopt);
+    telnet_take_over(host, ends[0], ends[0], 0);
   }
   ~SocketCall() {
     close(ends[0]);
@@ -58,7 +58,7 @@ struct SocketCall {
 TEST(TelnetHostWait, ANewWindowSizeEndsTheWaitItComesIn) {
   struct Case {
     const char* wait;
-    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, to be serviced
+    bool (*waits)(TelnetHost& host, Nanoseconds until);  // false: ended early, its events to be handled
   };
   const Case cases[] = {
       {"a pause", [](TelnetHost& host, Nanoseconds until) { return host.sleep_until(until); }},

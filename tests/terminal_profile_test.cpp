@@ -8,19 +8,37 @@
 namespace bbs {
 namespace {
 
+// What each kind of terminal can take: a BBS terminal may wrap at once whatever it is told and
+// erases in its defaults; SyncTERM honours autowrap off and erases in the pen's background, an
+// Avatar emulation takes cursor positions only with both numbers; xterm's kin and DEC terminals
+// never scroll from their last cell and erase in the pen's background, xterm's kin with ECH.
 constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
                                .characters = CharacterSet::cp437,
                                .colours = ColourMode::ansi16};
-// SyncTERM, a BBS terminal with its bright-background mode.
 constexpr TerminalProfile kSyncterm{.family = TerminalFamily::ansi_bbs,
                                     .characters = CharacterSet::cp437,
-                                    .colours = ColourMode::ansi16,
+                                    .writes_bottom_right = true,
+                                    .erases_in_pen = true,
                                     .bright_background_mode = true};
-constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16};
-constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256};
-constexpr TerminalProfile kLinux{.bright_as_bold = true};
+constexpr TerminalProfile kAvatar{.family = TerminalFamily::ansi_bbs,
+                                  .characters = CharacterSet::cp437,
+                                  .positions_in_full = true};
+constexpr TerminalProfile kXterm16{.colours = ColourMode::ansi16,
+                                   .writes_bottom_right = true,
+                                   .erases_in_pen = true,
+                                   .erases_characters = true};
+constexpr TerminalProfile kXterm256{.colours = ColourMode::palette256,
+                                    .writes_bottom_right = true,
+                                    .erases_in_pen = true,
+                                    .erases_characters = true};
+constexpr TerminalProfile kLinux{.bright_as_bold = true,
+                                 .writes_bottom_right = true,
+                                 .erases_in_pen = true,
+                                 .erases_characters = true};
 constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
-                               .characters = CharacterSet::dec_graphics};
+                               .characters = CharacterSet::dec_graphics,
+                               .writes_bottom_right = true,
+                               .erases_in_pen = true};
 
 TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
   const struct {
@@ -35,6 +53,8 @@ TEST(TerminalProfile, TheTerminalTypeChoosesTheFamily) {
       {"cp437", kBbs},
       {"syncterm", kSyncterm},
       {"SyncTERM", kSyncterm},
+      {"avatar", kAvatar},
+      {"AVATAR", kAvatar},
       {"cterm", kBbs},
       {"netrunner", kBbs},
       {"mtelnet", kBbs},
@@ -103,6 +123,11 @@ TEST(TerminalProfile, ALocalTerminalOfUnknownTypeIsAnXtermKin) {
   }
 }
 
+constexpr TerminalProfile with_characters(TerminalProfile profile, CharacterSet characters) {
+  profile.characters = characters;
+  return profile;
+}
+
 // --charset forces the character set; the family, its keys and its colours stay the type's.
 TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
   const struct {
@@ -110,16 +135,11 @@ TEST(TerminalProfile, TheCharsetOptionForcesTheCharacterSet) {
     std::optional<CharacterSet> forced;
     TerminalProfile profile;
   } cases[] = {
-      {"syncterm", CharacterSet::utf8,
-       TerminalProfile{.family = TerminalFamily::ansi_bbs,
-                       .characters = CharacterSet::utf8,
-                       .bright_background_mode = true}},
+      {"syncterm", CharacterSet::utf8, with_characters(kSyncterm, CharacterSet::utf8)},
       {"", CharacterSet::cp437, kBbs},
-      {"xterm-256color", CharacterSet::cp437,
-       TerminalProfile{.characters = CharacterSet::cp437, .colours = ColourMode::palette256}},
+      {"xterm-256color", CharacterSet::cp437, with_characters(kXterm256, CharacterSet::cp437)},
       {"linux", CharacterSet::utf8, kLinux},
-      {"vt220", CharacterSet::utf8,
-       TerminalProfile{.family = TerminalFamily::dec, .characters = CharacterSet::utf8}},
+      {"vt220", CharacterSet::utf8, with_characters(kDec, CharacterSet::utf8)},
       {"ansi", std::nullopt, kBbs},
   };
   for (const auto& c : cases) {

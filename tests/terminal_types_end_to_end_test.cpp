@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/terminal_profile.h"
 #include "support/marquee_pages.h"
 #include "support/pty_session.h"
 #include "support/served_show.h"
@@ -15,7 +16,6 @@
 #include "support/show_directory.h"
 #include "support/telnet_caller.h"
 #include "support/terminal_bytes.h"
-#include "render/terminal_profile.h"
 
 namespace bbs {
 namespace {
@@ -108,27 +108,32 @@ INSTANTIATE_TEST_SUITE_P(
                    testing::RightMargin::one_past}),
     [](const ::testing::TestParamInfo<CallerCase>& info) { return info.param.name; });
 
-// A dumb terminal gets the show as plain lines, no escape byte at all, the answer echoed by the
-// program as it is typed.
+// A dumb terminal gets the show as plain lines, no escape byte at all: the marquee's message
+// broken at blanks, the answer echoed by the program as it is typed, Backspace erasing with BS,
+// space, BS.
 TEST(DumbCaller, GetsTheShowAsPlainLines) {
   testing::ShowDirectory show;
   testing::ServedShow served(show.path());
   testing::TelnetCaller caller(served, CallerOptions{.terminal_type = "dumb"});
-  const std::string message_end = "Vaults of the Los\r\nt\r\nPress [Enter]";
+  const std::string message_end = "Vaults of the\r\nLost\r\nPress [Enter]";
   ASSERT_TRUE(caller.wait_for([&](const EmulatedTerminal&) {
     return caller.data().find(message_end) != std::string::npos;
   })) << caller.data();
-  caller.type("hi");
+  caller.type("hix");
   ASSERT_TRUE(caller.wait_for([&](const EmulatedTerminal&) {
-    return caller.data().ends_with("Press [Enter]hi");
+    return caller.data().ends_with("Press [Enter]hix");
+  })) << caller.data();
+  caller.type("\b");
+  ASSERT_TRUE(caller.wait_for([&](const EmulatedTerminal&) {
+    return caller.data().ends_with("Press [Enter]hix\b \b");
   })) << caller.data();
   caller.type("\r");
   EXPECT_TRUE(caller.wait_until_closed());
   const std::string expected =
       "Ghost Meadow BBS - (555) 014-2288 - SysOp: Wolfhammer - KRaQ World HQ - Harbour\r\n"
-      "Net WHQ - VectorNet WHQ - TRoDz Member Board - Tempest! Site - Vaults of the Los\r\n"
-      "t\r\n"
-      "Press [Enter]hi\r\n"
+      "Net WHQ - VectorNet WHQ - TRoDz Member Board - Tempest! Site - Vaults of the\r\n"
+      "Lost\r\n"
+      "Press [Enter]hix\b \b\r\n"
       "Ghost Meadow BBS advertisement\r\n"
       "Call (555) 014-2288 - SysOp: Wolfhammer\r\n";
   EXPECT_EQ(caller.data(), expected);
@@ -173,7 +178,7 @@ constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
 INSTANTIATE_TEST_SUITE_P(
     TerminalTypes, LocalTerminalOfType,
     ::testing::Values(
-        LocalCase{"syncterm", "syncterm", {}, kBbsCp437},
+        LocalCase{"syncterm", "syncterm", {}, profile_for_terminal_type("syncterm")},
         LocalCase{"terminal_option_under_xterm", "xterm", {"--terminal", "ansi-bbs"}, kBbsCp437},
         LocalCase{"vt100", "vt100", {}, kDec},
         LocalCase{"vt100_in_utf8",

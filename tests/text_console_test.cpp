@@ -12,9 +12,9 @@
 
 #include "console/error_locations.h"
 #include "console/program_end.h"
+#include "host/headless_host.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
-#include "host/headless_host.h"
 #include "terminal/host_terminal.h"
 
 namespace bbs {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,13 +27,18 @@ std::string read_art_bytes(const std::string& path, std::vector<std::uint8_t>& b
   if (S_ISDIR(status.st_mode)) return name + ": a directory, not a file";
   if (!S_ISREG(status.st_mode)) return name + ": not a regular file";
   if (static_cast<std::uintmax_t>(status.st_size) > kArtFileLimit) return too_large;
-  // At most one byte past the limit is read, so a file that grew meanwhile is refused too.
-  bytes.assign(kArtFileLimit + 1, 0);
+  // At most one byte past the limit is read, so a file that grew meanwhile is refused too. Room
+  // is made for the size the file has and one byte more (a start reads its picture: zeroing the
+  // limit's whole MiB costs more than the rest of the read), then more as it grows.
+  bytes.assign(static_cast<std::size_t>(status.st_size) + 1, 0);
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n > 0) {
       got += static_cast<std::size_t>(n);
+      if (got == bytes.size() && bytes.size() <= kArtFileLimit) {
+        bytes.resize(std::min(bytes.size() * 2, kArtFileLimit + 1));
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

@@ -71,10 +71,11 @@ DropFileError no_caller_on_standard_input(const DropFile& file) {
   return {kDoor32SysHandleLine, "a handle below 0" + std::string(kBut)};
 }
 
-[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile) {
+[[noreturn]] void play(TextConsole& console, const TerminalProfile& profile,
+                       const Advertisement& ad) {
   console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
-  play_timeline(console, pacer);
+  play_timeline(console, pacer, ad);
   end_show_holding_credits(console);
 }
 
@@ -85,9 +86,10 @@ DropFileError no_caller_on_standard_input(const DropFile& file) {
   if (request.baud) pace_output(host.core.output, *request.baud);
   host.record.node = file.node;
   host.record.user = file.user;
+  host.record.ad = request.ad_logged;
   telnet_take_over_negotiated(host, fd, key_wait_seconds, profile);
   TextConsole console{host};
-  play(console, profile);
+  play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
 // A caller on standard input and output who has gone counts as hung up: the input ended, the
@@ -110,6 +112,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   record.peer = peer_of(STDIN_FILENO);
   record.node = file.node;
   record.user = file.user;
+  record.ad = request.ad_logged;
   host.after_give_back = [&host, &record] {
     if (!record.ending.empty()) return;  // given back before, for a stop
     log_call_end(host.core, record, terminal_caller_gone(host));
@@ -121,7 +124,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   host.core.idle.seconds = key_wait_seconds;
   TextConsole console{host};
   if (!raw) end_keyboard_not_raw(console);
-  play(console, profile);
+  play(console, profile, request.ad != nullptr ? *request.ad : built_in_ad());
 }
 
 }  // namespace

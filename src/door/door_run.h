@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ad/advertisement.h"
 #include "door/door_server.h"
 #include "render/terminal_profile.h"
 
@@ -21,6 +22,8 @@ struct DoorRequest {
   std::optional<int> baud;                   // --baud: the caller's output paced at this rate
   bool input_closed = false;  // the program was started with standard input or output closed
   bool output_closed = false;
+  const Advertisement* ad = nullptr;  // the ad to play; none: the built-in ad
+  std::string ad_logged;              // the ad's name for the call's log line, or empty
 };
 
 // Status 2: the door cannot start.

@@ -32,6 +32,7 @@ std::string call_log_line(const CallRecord& record) {
   line += record.peer.empty() ? "unknown" : record.peer;
   if (record.node) line += ", node " + std::to_string(*record.node);
   if (!record.user.empty()) line += ", user " + shown_field(record.user);
+  if (!record.ad.empty()) line += ", ad " + shown_field(record.ad);
   line += ", terminal ";
   line += record.terminal_type.empty() ? "(none)" : shown_field(record.terminal_type);
   line += ", " + std::to_string(record.columns) + "x" + std::to_string(record.rows);

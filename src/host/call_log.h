@@ -19,6 +19,7 @@ struct CallRecord {
   // For a door's caller, when the BBS's drop file names them: the node and the user.
   std::optional<int> node;
   std::string user;
+  std::string ad;  // the ad played, when --ad chose one; empty for the built-in ad
 };
 
 // The line, every byte printable ASCII: a terminal type's or a user's other bytes (controls, bytes

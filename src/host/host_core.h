@@ -1,8 +1,8 @@
 // The core every real host is built on (the terminal the program runs in, a caller's telnet
 // connection): what both hold, and the steps both take, once. A host adds only what is its own:
 // the terminal its modes and signals, the connection its protocol. Its own parts reach the
-// shared steps through two calls it sets at its take-over: its wait, and how its bytes are
-// queued for the viewer.
+// shared steps through two calls it sets when it is made: its wait, and how its bytes are queued
+// for the viewer.
 #pragma once
 
 #include <cstdint>

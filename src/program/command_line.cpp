@@ -25,8 +25,15 @@ constexpr OptionDefinition kTerminal{"--terminal", "", "TYPE",
                                      "play as to a terminal of TYPE, whatever TERM says"};
 constexpr OptionDefinition kBaud{"--baud", "", "BPS",
                                  "send at BPS bits a second, as a modem (300-115200)"};
-constexpr std::array<const OptionDefinition*, 9> kProgramOptions = {
-    &kHelp, &kVersion, &kTelnet, &kDoor, &kConnect, &kIdle, &kCharset, &kTerminal, &kBaud};
+constexpr OptionDefinition kAd{"--ad", "", "FILE|DIR",
+                               "play the ad FILE, or one of DIR's *.toml at random"};
+constexpr OptionDefinition kCheck{"--check", "", "FILE",
+                                  "read an ad or art file, say what it plays as, exit"};
+constexpr OptionDefinition kExportAns{"--export-ans", "", "FILE",
+                                      "write the ad's page to FILE as .ANS, then exit"};
+constexpr std::array<const OptionDefinition*, 12> kProgramOptions = {
+    &kHelp,    &kVersion,  &kTelnet, &kDoor, &kConnect, &kIdle,
+    &kCharset, &kTerminal, &kBaud,   &kAd,   &kCheck,   &kExportAns};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -108,6 +115,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
     return command_line;
   }
   std::string refusal;
+  const OptionDefinition* tool = nullptr;  // --check or --export-ans
   for (const GivenOption& given : parsed.given) {
     if (given.option == &kHelp) {
       command_line.request = Request::show_usage;
@@ -144,6 +152,19 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
         refusal = "option '--baud' takes bits a second from 300 to 115200, not " +
                   quoted_text(given.value);
       }
+    } else if (given.option == &kAd || given.option == &kCheck || given.option == &kExportAns) {
+      if (given.value.empty() && refusal.empty()) {
+        refusal = "option " + quoted_text(given.option->long_name) + " takes a file name";
+      }
+      if (given.option == &kAd) {
+        command_line.ad_path = given.value;
+      } else {
+        if (tool != nullptr && tool != given.option && refusal.empty()) {
+          refusal = "options '--check' and '--export-ans' exclude each other";
+        }
+        tool = given.option;
+        command_line.tool_file = given.value;
+      }
     } else if (given.option == &kTerminal) {
       if (is_terminal_type(given.value)) {
         command_line.terminal_type = given.value;
@@ -160,6 +181,18 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
   }
   if (refusal.empty() && command_line.door_server && !command_line.door_file) {
     refusal = "option '--connect' is for a door: it needs '--door FILE'";
+  }
+  if (refusal.empty() && tool != nullptr) {
+    // The tools read and write files; they play nothing.
+    if (command_line.telnet || command_line.door_file) {
+      refusal = "option " + quoted_text(tool->long_name) +
+                " plays nothing: it takes no '--telnet' or '--door'";
+    } else if (tool == &kCheck && command_line.ad_path) {
+      refusal = "option '--check' takes the file to check alone, not '--ad'";
+    }
+  }
+  if (refusal.empty() && tool != nullptr && command_line.request == Request::play_show) {
+    command_line.request = tool == &kCheck ? Request::check : Request::export_ans;
   }
   if (!refusal.empty()) {
     command_line.request = Request::refuse;

@@ -44,7 +44,7 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
 std::span<const OptionDefinition* const> program_options();
 
 // What the program's command line asks for.
-enum class Request { play_show, show_usage, show_version, refuse };
+enum class Request { play_show, show_usage, show_version, check, export_ans, refuse };
 
 struct CommandLine {
   Request request = Request::play_show;
@@ -62,6 +62,10 @@ struct CommandLine {
   std::optional<std::string> terminal_type;
   // --baud BPS: every byte to the viewer paced at BPS bits a second, ten bits a byte.
   std::optional<int> baud;
+  // --ad FILE|DIR: the ad file played, or the folder of ad files one is chosen from.
+  std::optional<std::string> ad_path;
+  // --check FILE (an ad or art file to read) or --export-ans FILE (the .ANS to write).
+  std::string tool_file;
 };
 
 // The rates --baud takes.
@@ -69,9 +73,10 @@ inline constexpr int kLeastBaud = 300;
 inline constexpr int kMostBaud = 115200;
 
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
-// refusal over both; with no arguments the show plays. --idle, --charset, --terminal and --baud
-// serve the local terminal, a telnet caller and a door alike; each is refused with a value it does
-// not take; --telnet with --door is refused, and --connect without --door.
+// refusal over both; with no arguments the show plays. --idle, --charset, --terminal, --baud
+// and --ad serve the local terminal, a telnet caller and a door alike; each is refused with a value
+// it does not take; --telnet with --door is refused, --connect without --door, and --check or
+// --export-ans with a way to play (--check with --ad too, and the two together).
 CommandLine read_command_line(int argc, const char* const argv[]);
 
 }  // namespace bbs

@@ -25,6 +25,12 @@ constexpr std::string_view kAbout =
     "the folder that holds plax.bin (art/ in the source tree). Keys typed during\n"
     "the show wait for the prompt.\n"
     "\n"
+    "With --ad FILE it plays the board's own ad that FILE (TOML) describes: its\n"
+    "picture (.ANS, .BIN, .XB or a screen image), marquee, prompt, credits and\n"
+    "pauses; --ad DIR plays one of DIR's *.toml chosen at random. --check FILE\n"
+    "reads an ad or art file and says, one finding a line, what it plays as;\n"
+    "--export-ans FILE writes the ad's page as an .ANS with a SAUCE record.\n"
+    "\n"
     "Keys at the prompt: Enter answers, Ctrl+C ends, Left/Right/Home/End move.\n"
     "\n"
     "With --telnet it plays to a caller whose telnet connection is standard input\n"
@@ -36,8 +42,9 @@ constexpr std::string_view kAbout =
     "\n"
     "Exit status: 0 when the show has run to its end or Ctrl+C ended it at the\n"
     "prompt, 1 after an error report or when the terminal has gone away, 2 for an\n"
-    "argument it does not know, a drop file it cannot use, or --telnet without a\n"
-    "connection. SIGTERM, SIGINT, SIGQUIT and SIGHUP end it by that signal, the\n"
+    "argument it does not know, a drop file it cannot use, an ad that cannot play,\n"
+    "or --telnet without a connection (--check: 0 plays as drawn, 1 warnings,\n"
+    "2 cannot play). SIGTERM, SIGINT, SIGQUIT and SIGHUP end it by that signal, the\n"
     "terminal given back first (a door's caller who hangs up: status 1).\n"
     "\n"
     "Options:\n";
@@ -85,6 +92,8 @@ int answer_command_line(const CommandLine& command_line, bool output_was_closed)
       return written && !output_was_closed ? kStatusAnswered : kStatusNotWritten;
     }
     case Request::play_show:
+    case Request::check:
+    case Request::export_ans:
       break;
   }
   return kStatusAnswered;

@@ -1,13 +1,13 @@
 // Sequences this file sends (CSI = ESC [; a count or position of 1 is left out):
-//   CSI r;c H         CUP, cursor to row r, column c ("CSI H" the top-left, "CSI r H" column 1)
+//   CSI r;c H         CUP, cursor to row r, column c ("CSI H" the top-left, "CSI r H" column 1,
+//                     both numbers always where the profile says positions_in_full)
 //   CSI n A / B       CUU / CUD, n rows up / down
 //   CSI n C / D       CUF / CUB, n columns right / left
 //   CSI c G           CHA, to column c of the same row (where the family's row has it)
 //   CSI r d           VPA, to row r in the same column (where the family's row has it)
 //   CR, CR LF...      to column 1 of the same row / of a row below (LF only after CR)
 // The move is chosen by the lengths of its candidates, counted from their numbers' digits, and
-// only the one chosen is written: an update makes one or two a frame, and building every
-// candidate's bytes to compare them cost more than the rest of the frame.
+// only the one chosen is written.
 #include "render/cursor_moves.h"
 
 #include "render/decimal.h"
@@ -30,7 +30,8 @@ int csi_size(int n) {
   return 3 + (n != 1 ? digits(n) : 0);
 }
 
-int cup_size(int row, int column) {
+int cup_size(int row, int column, bool in_full) {
+  if (in_full) return 4 + digits(row) + digits(column);
   return 3 + (row != 1 ? digits(row) : 0) + (column != 1 ? 1 + digits(column) : 0);
 }
 
@@ -82,14 +83,15 @@ struct Move {
   int size = 0;
 };
 
-Move absolute_move(int row, int column) {
-  return Move{Way::absolute, {}, {}, cup_size(row, column)};
+Move absolute_move(int row, int column, bool in_full) {
+  return Move{Way::absolute, {}, {}, cup_size(row, column, in_full)};
 }
 
 // The shortest move from `from` to (row, column); `from` known and not waiting to wrap.
-Move shortest_move(const CursorPlace& from, int row, int column, TerminalFamily family) {
+Move shortest_move(const CursorPlace& from, int row, int column, TerminalFamily family,
+                   bool in_full) {
   const bool moves = capabilities_of(family).column_and_row_moves;
-  Move best = absolute_move(row, column);
+  Move best = absolute_move(row, column, in_full);
   // Vertical and horizontal moves leave each other's coordinate alone: the best of each adds up.
   const Step vertical = vertical_step(from.row, row, moves);
   const Step horizontal = horizontal_step(from.column, column, moves);
@@ -126,13 +128,13 @@ char* put_step(char* to, const Step& step) {
 }
 
 // Writes the move chosen; it is never longer than its CUP, at most 24 bytes.
-char* put_move(char* to, const Move& move, int row, int column, int rows_down) {
+char* put_move(char* to, const Move& move, int row, int column, int rows_down, bool in_full) {
   switch (move.way) {
     case Way::absolute:
       *to++ = '\x1b';
       *to++ = '[';
-      if (row != 1) to = write_decimal(to, row);
-      if (column != 1) {
+      if (row != 1 || in_full) to = write_decimal(to, row);
+      if (column != 1 || in_full) {
         *to++ = ';';
         to = write_decimal(to, column);
       }
@@ -158,20 +160,21 @@ bool stands_at(const CursorPlace& from, int row, int column) {
 }  // namespace
 
 CursorMoveBytes cursor_move_bytes(const CursorPlace& from, int row, int column,
-                                  TerminalFamily family) {
+                                  TerminalFamily family, bool positions_in_full) {
   CursorMoveBytes move;
   if (stands_at(from, row, column)) return move;
   // Not after the last column: there only CUP is sure of where it lands.
-  const Move chosen = from.known && !from.pending_wrap ? shortest_move(from, row, column, family)
-                                                       : absolute_move(row, column);
-  const char* end = put_move(move.bytes, chosen, row, column, row - from.row);
+  const Move chosen = from.known && !from.pending_wrap
+                          ? shortest_move(from, row, column, family, positions_in_full)
+                          : absolute_move(row, column, positions_in_full);
+  const char* end = put_move(move.bytes, chosen, row, column, row - from.row, positions_in_full);
   move.size = static_cast<std::size_t>(end - move.bytes);
   return move;
 }
 
 CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
-                               TerminalFamily family) {
-  const CursorMoveBytes move = cursor_move_bytes(from, row, column, family);
+                               TerminalFamily family, bool positions_in_full) {
+  const CursorMoveBytes move = cursor_move_bytes(from, row, column, family, positions_in_full);
   out.append(move.bytes, move.size);
   return CursorPlace{.known = true, .row = row, .column = column};
 }

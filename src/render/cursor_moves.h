@@ -25,9 +25,11 @@ struct CursorPlace {
 // on the terminal (1-based), and returns where it then stands. Nothing is appended when it is
 // there already. Moves down by line feed never scroll, since the target row is on screen. A
 // family without CHA and VPA (its row) is sent only CUP, CUU, CUD, CUF, CUB, CR and LF; from
-// `pending_wrap` every family is sent CUP.
+// `pending_wrap` every family is sent CUP. With `positions_in_full` a CUP carries both its
+// numbers, 1 included.
 CursorPlace append_cursor_move(std::string& out, const CursorPlace& from, int row, int column,
-                               TerminalFamily family = TerminalFamily::xterm);
+                               TerminalFamily family = TerminalFamily::xterm,
+                               bool positions_in_full = false);
 
 // The bytes append_cursor_move appends, in a fixed buffer: a move is never longer than its CUP,
 // at most 24 bytes.
@@ -36,7 +38,8 @@ struct CursorMoveBytes {
   std::size_t size = 0;
 };
 CursorMoveBytes cursor_move_bytes(const CursorPlace& from, int row, int column,
-                                  TerminalFamily family = TerminalFamily::xterm);
+                                  TerminalFamily family = TerminalFamily::xterm,
+                                  bool positions_in_full = false);
 
 // Where the cursor stands after a glyph is written from `at` on a terminal `columns` wide: the
 // next column, or after the last column `pending_wrap`, to be placed by CUP.

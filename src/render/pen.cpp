@@ -23,10 +23,9 @@
 namespace bbs {
 namespace {
 
-// The SGR parameters that set one colour as foreground or background, written once at compile
-// time: the first page changes colour at nearly every one of its cells. The bytes are copied all
-// 16 at once (the longest, "38;2;255;255;255", takes all of them), so a pen change's room is
-// kPenChangeRoom.
+// The SGR parameters that set one colour as foreground or background, in a table built when
+// compiled. The bytes are copied all 16 at once (the longest, "38;2;255;255;255", takes all of
+// them), which kPenChangeRoom leaves room for.
 struct alignas(16) ColourParameters {
   char bytes[16] = {};
   std::uint8_t size = 0;
@@ -89,46 +88,43 @@ constexpr ColourParameterTable kColourParameters = colour_parameter_table();
 // the sequence's final 'm': a parameter is written with no question whether it is the first.
 
 // Writes a parameter below 100.
-char* put_parameter(char* to, int parameter) {
-  if (parameter >= 10) *to++ = static_cast<char>('0' + parameter / 10);
-  *to++ = static_cast<char>('0' + parameter % 10);
-  *to++ = ';';
-  return to;
+void put_parameter(RoomWriter& to, int parameter) {
+  if (parameter >= 10) to.byte(static_cast<char>('0' + parameter / 10));
+  to.byte(static_cast<char>('0' + parameter % 10));
+  to.byte(';');
 }
 
 // Writes the parameters that set colour `colour` (0-15) as foreground or background: from the
 // page's own palette where there is one (true colour only), else from the table.
-char* put_colour(char* to, int colour, bool foreground, ColourMode mode,
-                 const std::array<Rgb, 16>* palette) {
+void put_colour(RoomWriter& to, int colour, bool foreground, ColourMode mode,
+                const std::array<Rgb, 16>* palette) {
   if (palette != nullptr) {
     const Rgb& c = (*palette)[static_cast<std::size_t>(colour & 15)];
-    std::memcpy(to, foreground ? "38;2;" : "48;2;", 5);
-    to = write_decimal(to + 5, c.red);
-    *to++ = ';';
-    to = write_decimal(to, c.green);
-    *to++ = ';';
-    to = write_decimal(to, c.blue);
-    *to++ = ';';
-    return to;
+    to.bytes(foreground ? "38;2;" : "48;2;", 5);
+    to.decimal(c.red);
+    to.byte(';');
+    to.decimal(c.green);
+    to.byte(';');
+    to.decimal(c.blue);
+    to.byte(';');
+    return;
   }
   const ColourParameters& parameters =
       kColourParameters[static_cast<std::size_t>(mode)][foreground ? 1 : 0]
                        [static_cast<std::size_t>(colour & 15)];
-  std::memcpy(to, parameters.bytes, sizeof parameters.bytes);
-  to += parameters.size;
-  *to++ = ';';
-  return to;
+  to.bytes_over(parameters.bytes, sizeof parameters.bytes, parameters.size);
+  to.byte(';');
 }
 
 constexpr Pen kResetPen{.known = true, .reset = true};
 
 // Writes at `to` the SGR parameters that bring the pen from `from` (known) to `attribute` (in
-// reverse video when `reverse`) by changing only what differs, and returns their end; `turns_off`
-// tells whether blink or reverse video goes off among them. A pen just reset has blink and
-// reverse off and the terminal's default colours, so both colours are sent.
-[[gnu::always_inline]] inline char* put_parts_that_differ(char* to, const Pen& from,
-                                                          std::uint8_t attribute, bool reverse,
-                                                          PenColours colours, bool& turns_off) {
+// reverse video when `reverse`) by changing only what differs; `turns_off` tells whether blink or
+// reverse video goes off among them. A pen just reset has blink and reverse off and the
+// terminal's default colours, so both colours are sent.
+[[gnu::always_inline]] inline void put_parts_that_differ(RoomWriter& to, const Pen& from,
+                                                         std::uint8_t attribute, bool reverse,
+                                                         PenColours colours, bool& turns_off) {
   const ColourMode mode = colours.mode;
   // With bright backgrounds bit 7 is the background's fourth bit and nothing blinks.
   const auto blinking = [&colours](std::uint8_t a) {
@@ -139,54 +135,64 @@ constexpr Pen kResetPen{.known = true, .reset = true};
   };
   turns_off = false;
   if (from.reset ? blinking(attribute) : blinking(attribute) != blinking(from.attribute)) {
-    to = put_parameter(to, blinking(attribute) ? 5 : 25);
+    put_parameter(to, blinking(attribute) ? 5 : 25);
     turns_off = !blinking(attribute);
   }
   if (from.reset ? reverse : reverse != from.reverse) {
-    to = put_parameter(to, reverse ? 7 : 27);
+    put_parameter(to, reverse ? 7 : 27);
     turns_off = turns_off || !reverse;
   }
   if (from.reset || foreground_of(attribute) != foreground_of(from.attribute)) {
-    to = put_colour(to, foreground_of(attribute), true, mode, colours.palette);
+    put_colour(to, foreground_of(attribute), true, mode, colours.palette);
   }
   if (from.reset || background(attribute) != background(from.attribute)) {
-    to = put_colour(to, background(attribute), false, mode, colours.palette);
+    put_colour(to, background(attribute), false, mode, colours.palette);
   }
-  return to;
 }
 
 // The same with brightness as bold: bold, blink and reverse video are only ever turned on, so a
-// change that needs one turned off has no parameters without a reset (none is returned). The
-// parameters from a reset hold every one a change from another pen can send, so that change is
-// never the longer.
-char* put_changed_parts_bold(char* to, const Pen& from, std::uint8_t attribute, bool reverse) {
+// change that needs one turned off has no parameters without a reset (false, nothing written).
+// The parameters from a reset hold every one a change from another pen can send, so that change
+// is never the longer.
+bool put_changed_parts_bold(RoomWriter& to, const Pen& from, std::uint8_t attribute, bool reverse) {
   const bool bright = foreground_of(attribute) >= 8;
   const bool was_bright = !from.reset && foreground_of(from.attribute) >= 8;
   const bool blink = blinks(attribute);
   const bool was_blinking = !from.reset && blinks(from.attribute);
   const bool was_reverse = !from.reset && from.reverse;
   if ((was_bright && !bright) || (was_blinking && !blink) || (was_reverse && !reverse)) {
-    return nullptr;
+    return false;
   }
-  if (bright && !was_bright) to = put_parameter(to, 1);
-  if (blink && !was_blinking) to = put_parameter(to, 5);
-  if (reverse && !was_reverse) to = put_parameter(to, 7);
+  if (bright && !was_bright) put_parameter(to, 1);
+  if (blink && !was_blinking) put_parameter(to, 5);
+  if (reverse && !was_reverse) put_parameter(to, 7);
   if (from.reset || (foreground_of(attribute) & 7) != (foreground_of(from.attribute) & 7)) {
-    to = put_parameter(to, 30 + kSgrColourOf[foreground_of(attribute) & 7]);
+    put_parameter(to, 30 + kSgrColourOf[foreground_of(attribute) & 7]);
   }
   if (from.reset || background_of(attribute) != background_of(from.attribute)) {
-    to = put_parameter(to, 40 + kSgrColourOf[background_of(attribute)]);
+    put_parameter(to, 40 + kSgrColourOf[background_of(attribute)]);
   }
-  return to;
+  return true;
 }
 
 // Writes at `to` the parameters of a change with a reset in front, which sets everything: "0",
 // then every part as from a pen just reset.
-char* put_from_reset(char* to, std::uint8_t attribute, bool reverse, PenColours colours) {
-  to = put_parameter(to, 0);
-  if (colours.bright_as_bold) return put_changed_parts_bold(to, kResetPen, attribute, reverse);
+void put_from_reset(RoomWriter& to, std::uint8_t attribute, bool reverse, PenColours colours) {
+  put_parameter(to, 0);
+  if (colours.bright_as_bold) {
+    put_changed_parts_bold(to, kResetPen, attribute, reverse);
+    return;
+  }
   bool turns_off = false;
-  return put_parts_that_differ(to, kResetPen, attribute, reverse, colours, turns_off);
+  put_parts_that_differ(to, kResetPen, attribute, reverse, colours, turns_off);
+}
+
+// The length of the parameters put_from_reset writes.
+std::ptrdiff_t from_reset_size(std::uint8_t attribute, bool reverse, PenColours colours) {
+  char scratch[kPenChangeRoom];
+  RoomWriter to(scratch, sizeof scratch);
+  put_from_reset(to, attribute, reverse, colours);
+  return to.position() - scratch;
 }
 
 }  // namespace
@@ -206,36 +212,38 @@ PenColours pen_colours(const TerminalProfile& profile, bool bright_backgrounds,
       .palette = !bold && profile.colours == ColourMode::truecolor ? palette : nullptr};
 }
 
-char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColours colours,
-                     bool reverse) {
+RoomWriter put_pen_change(RoomWriter to, const Pen& from, std::uint8_t attribute,
+                          PenColours colours, bool reverse) {
   if (pen_holds(from, attribute, reverse)) return to;
-  *to++ = '\x1b';
-  *to++ = '[';
+  to.byte('\x1b');
+  to.byte('[');
+  const RoomWriter parameters = to;
   // Only what differs where the pen is known, unless a reset in front is shorter, which it is only
   // ever where blink or reverse video goes off ("25" with a change of both colours).
-  char* end = nullptr;
+  bool written = false;
   if (from.known && !colours.bright_as_bold) {
     bool turns_off = false;
-    end = put_parts_that_differ(to, from, attribute, reverse, colours, turns_off);
-    char from_reset[kPenChangeRoom];
-    if (turns_off &&
-        end - to > put_from_reset(from_reset, attribute, reverse, colours) - from_reset) {
-      end = nullptr;
-    }
+    put_parts_that_differ(to, from, attribute, reverse, colours, turns_off);
+    written = !turns_off ||
+              to.position() - parameters.position() <= from_reset_size(attribute, reverse, colours);
   } else if (from.known) {
-    end = put_changed_parts_bold(to, from, attribute, reverse);
+    written = put_changed_parts_bold(to, from, attribute, reverse);
   }
-  if (end == nullptr) end = put_from_reset(to, attribute, reverse, colours);
+  if (!written) {
+    to = parameters;
+    put_from_reset(to, attribute, reverse, colours);
+  }
   // Every change has a parameter, so there is a ';' to end in 'm'.
-  end[-1] = 'm';
-  return end;
+  to.replace_last('m');
+  return to;
 }
 
 void append_pen_change(std::string& out, const Pen& from, std::uint8_t attribute,
                        const TerminalProfile& profile, bool reverse) {
   char change[kPenChangeRoom];
-  const char* end = put_pen_change(change, from, attribute, pen_colours(profile), reverse);
-  out.append(change, static_cast<std::size_t>(end - change));
+  const RoomWriter end = put_pen_change(RoomWriter(change, sizeof change), from, attribute,
+                                        pen_colours(profile), reverse);
+  out.append(change, static_cast<std::size_t>(end.position() - change));
 }
 
 }  // namespace bbs

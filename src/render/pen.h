@@ -8,6 +8,7 @@
 #include <string>
 
 #include "page/rgb.h"
+#include "render/room_writer.h"
 #include "render/terminal_profile.h"
 
 namespace bbs {
@@ -57,8 +58,8 @@ PenColours pen_colours(const TerminalProfile& profile, bool bright_backgrounds =
 inline constexpr std::size_t kPenChangeRoom = 48;
 
 // The change of append_pen_change written at `to`, which has kPenChangeRoom bytes of room (the
-// bytes after the change may be overwritten); returns the end of the change.
-char* put_pen_change(char* to, const Pen& from, std::uint8_t attribute, PenColours colours,
-                     bool reverse = false);
+// bytes after the change may be overwritten); returns where the change ends.
+RoomWriter put_pen_change(RoomWriter to, const Pen& from, std::uint8_t attribute,
+                          PenColours colours, bool reverse = false);
 
 }  // namespace bbs

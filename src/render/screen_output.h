@@ -63,11 +63,17 @@ void append_cell_bytes(std::string& out, Pen& pen, bool& line_drawing, const Cel
 // Appends to `out` the bytes that make the terminal show `request`, and records the result in
 // `shown`. The first update (shown.valid false) erases the whole terminal and draws every cell
 // that fits on it at the top-left (on a terminal 24 rows high, the page's rows 2-25); later ones
-// send only the cells that changed. Nothing relies on where a terminal leaves its cursor after
-// its last column (waiting to wrap, one past the margin, or on the next line at once, whatever
-// autowrap was told): the next move is CUP. A family of plain lines is sent the page's rows as
-// lines of text instead (render_plain_lines). The terminal's bottom-right cell is never written,
-// so that no terminal scrolls, and keeps the erase's blank. Every update ends with G0 in ASCII.
+// send only the cells that changed. Where many cells change and the page covers the whole
+// terminal, the page is also drawn over an erase (ED) in the look of its commonest blanks (in a
+// pen of that look where the profile says the terminal erases in the pen's background, else in
+// the terminal's defaults where the family's row knows how they look), and the shorter bytes are
+// sent. Nothing relies on where a terminal leaves its cursor after its last column (waiting to
+// wrap, one past the margin, or on the next line at once, whatever autowrap was told): the next
+// move is CUP. A family of plain lines is sent the page's rows as lines of text instead
+// (render_plain_lines). The terminal's bottom-right cell is written only where the profile says
+// that cannot scroll; elsewhere it keeps the erase's blank. Every update ends with G0 in ASCII;
+// a glyph that DEC Special Graphics leaves as it is (an ASCII byte below 0x5F) is written in
+// whichever set G0 holds.
 void render_update(TerminalShown& shown, const ScreenRequest& request,
                    const TerminalProfile& profile, std::string& out);
 
@@ -77,9 +83,10 @@ std::string_view take_over_sequence(TerminalFamily family);
 std::string_view take_over_again_sequence(TerminalFamily family);
 
 // The bytes that give a terminal of `family` back: default colours (and the default cursor shape
-// where the family has shapes), the cursor at the given position (clamped to the page) and
-// shown, and the modes of the take-over as they were (xterm's metaSendsEscape restored to the
-// value saved, a BBS terminal's autowrap on).
+// where the family has shapes), the cursor at the given position (clamped to the page, by a CUP
+// with both its numbers, which an Avatar emulation also takes) and shown, and the modes of the
+// take-over as they were (xterm's metaSendsEscape restored to the value saved, a BBS terminal's
+// autowrap on).
 std::string give_back_sequence(TerminalFamily family, int cursor_row, int cursor_column,
                                bool bright_background_mode = false);
 

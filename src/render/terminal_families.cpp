@@ -4,6 +4,10 @@
 //   CSI ? 7 l / h          autowrap off at take-over, on at give-back
 //   CSI ? 25 h             the cursor shown at give-back
 //   CSI 0 m, CSI 0 SP q    default colours, the user's default cursor shape at give-back
+// Erases: xterm's kin (the Linux console among them) erase in the pen's background and know ECH,
+// as do DEC terminals' emulations (a VT100 has no background but black, and no ECH); BBS
+// terminals are sent erases only in their defaults, light grey on black, since not every one
+// erases in the pen's background (SyncTERM does: its type says so).
 #include "render/terminal_families.h"
 
 #include <array>
@@ -24,6 +28,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::utf8,
         .column_and_row_moves = true,
         .colour_modes = true,
+        .erases_in_pen = true,
+        .erases_characters = true,
+        .defaults_look = -1,
+        .writes_bottom_right = true,
         .cursor_shapes = true,
         .plain_lines = false,
         // metaSendsEscape saved as the user had it, then set; after a give-back never received
@@ -40,6 +48,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::cp437,
         .column_and_row_moves = false,
         .colour_modes = false,
+        .erases_in_pen = false,
+        .erases_characters = false,
+        .defaults_look = 0x07,
+        .writes_bottom_right = false,
         .cursor_shapes = false,
         .plain_lines = false,
         // Some of these terminals print a sequence they do not know: only autowrap and the
@@ -56,6 +68,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::dec_graphics,
         .column_and_row_moves = false,
         .colour_modes = false,
+        .erases_in_pen = true,
+        .erases_characters = false,
+        .defaults_look = -1,
+        .writes_bottom_right = true,
         .cursor_shapes = false,
         .plain_lines = false,
         // DECAWM and DECTCEM are the only private modes a VT100 or VT220 knows.
@@ -71,6 +87,10 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
         .characters = CharacterSet::utf8,  // printable ASCII alone, in fact
         .column_and_row_moves = false,
         .colour_modes = false,
+        .erases_in_pen = false,
+        .erases_characters = false,
+        .defaults_look = -1,
+        .writes_bottom_right = false,
         .cursor_shapes = false,
         .plain_lines = true,
         .take_over = "",
@@ -81,8 +101,7 @@ constexpr std::array<FamilyCapabilities, 4> kFamilies = {{
     },
 }};
 
-// The rows stand in the order of the families, so a family's row is found by its number: the
-// pen asks at every change of colour.
+// The rows stand in the order of the families, so a family's row is found by its number.
 constexpr bool rows_in_family_order() {
   for (std::size_t i = 0; i < kFamilies.size(); ++i) {
     if (static_cast<std::size_t>(kFamilies[i].family) != i) return false;

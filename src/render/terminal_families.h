@@ -40,6 +40,15 @@ struct FamilyCapabilities {
   // foreground then sent as bold and bold, blink and reverse video ended only by a reset,
   // whatever the profile's colour mode asks for.
   bool colour_modes;
+  // Erases: ED and EL on every terminal; whether they fill with the pen's background, and whether
+  // every terminal of the family knows ECH, as the profile has them (TerminalProfile). Where
+  // erases leave the terminal's defaults, `defaults_look` is the page attribute a blank in them
+  // shows as (-1: not known, the user's own colours).
+  bool erases_in_pen;
+  bool erases_characters;
+  int defaults_look;
+  // Whether writing the bottom-right cell cannot scroll (TerminalProfile::writes_bottom_right).
+  bool writes_bottom_right;
   // Private modes and shapes: the cursor's shape (DECSCUSR) where true; DECTCEM everywhere.
   bool cursor_shapes;
   // The page is not drawn at all but printed as plain lines (render/plain_lines), and the show

@@ -14,7 +14,8 @@ constexpr std::string_view kDecTypes[] = {"vt100", "vt102", "vt220", "vt320", "v
 constexpr std::string_view kDecTypeStart = "dec-vt";
 
 // The types BBS terminals report (over telnet, and as TERM over SSH), in lower case.
-constexpr std::string_view kBbsTypes[] = {"syncterm", "ansi", "ansi-bbs", "pcansi", "pc3", "cp437"};
+constexpr std::string_view kBbsTypes[] = {"syncterm", "ansi",  "ansi-bbs", "pcansi",
+                                          "pc3",      "cp437", "avatar"};
 
 // The starts of the terminal types of the xterm family, in lower case.
 constexpr std::string_view kXtermFamilyTypes[] = {
@@ -51,7 +52,17 @@ TerminalProfile profile_for_terminal_type(std::string_view terminal_type,
                                           UnknownType unknown) {
   const std::string type = lower_case(terminal_type);
   const FamilyCapabilities& family = capabilities_of(family_of_type(type, unknown));
-  TerminalProfile profile{.family = family.family, .characters = family.characters};
+  TerminalProfile profile{.family = family.family,
+                          .characters = family.characters,
+                          .writes_bottom_right = family.writes_bottom_right,
+                          .erases_in_pen = family.erases_in_pen,
+                          .erases_characters = family.erases_characters};
+  // SyncTERM honours autowrap off, and erases in the pen's background.
+  if (type == "syncterm") {
+    profile.writes_bottom_right = true;
+    profile.erases_in_pen = true;
+  }
+  profile.positions_in_full = type == "avatar";
   if (family.colour_modes) {
     if (type.find("256color") != std::string::npos) {
       profile.colours = ColourMode::palette256;

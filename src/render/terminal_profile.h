@@ -42,6 +42,19 @@ struct TerminalProfile {
   // With the 16 colours: a bright foreground as bold (SGR 1 with 30-37) rather than 90-97, for a
   // terminal that may lack 90-97 (the Linux console and its emulations).
   bool bright_as_bold = false;
+  // What the terminal does that the renderer may use, from its family's row and its type; each
+  // false in a profile not made from a type, which never uses it.
+  // Writing the terminal's bottom-right cell cannot scroll it: with autowrap off the cursor stays
+  // in the last column. False for types that may wrap at once whatever they are told: the cell
+  // is then left the erase's blank.
+  bool writes_bottom_right = false;
+  // An erase (ED, EL, ECH) fills the cells with the pen's background; where false it leaves them
+  // in the terminal's defaults, and an erase is sent only where those look like the page's blank.
+  bool erases_in_pen = false;
+  // ECH (CSI n X), which every terminal of the type knows.
+  bool erases_characters = false;
+  // A CUP always carries both its numbers: an Avatar emulation loses one with its row alone.
+  bool positions_in_full = false;
   // SyncTERM's bright-background mode (CSI ? 33 h): while it is set the terminal shows the blink
   // attribute as a bright background, so a page with bright backgrounds is shown exactly.
   bool bright_background_mode = false;
@@ -55,8 +68,10 @@ enum class UnknownType : unsigned char { bbs_terminal, xterm_kin };
 // The profile for a terminal type (empty: none reported), compared without regard to case:
 // - the DEC family for vt100, vt102, vt220, vt320, vt420, vt510 and those starting dec-vt, with
 //   their 7-bit character set;
-// - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3 and cp437,
-//   syncterm with its bright-background mode;
+// - a BBS terminal (ANSI-BBS, code page 437) for syncterm, ansi, ansi-bbs, pcansi, pc3, cp437 and
+//   avatar: syncterm honours autowrap off, erases in the pen's background and has its
+//   bright-background mode, the others may wrap at once, and avatar's cursor positions carry
+//   both numbers;
 // - plain lines for dumb;
 // - the xterm family in UTF-8 for types starting xterm, screen, tmux, rxvt, linux, putty,
 //   alacritty, kitty, foot, wezterm, konsole, gnome or vte, with the 256-colour palette where the

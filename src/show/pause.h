@@ -16,6 +16,14 @@ extern volatile float pause_count;
 // The wall time of one step: a 500-count frame lasts 80 ms.
 inline constexpr Nanoseconds kStepDuration{160'000};
 
+// The pause limit that lasts `milliseconds`, to the nearest step: 80 ms is 500 steps.
+constexpr float pause_count_for(int milliseconds) {
+  const long long step_ns = kStepDuration.count();
+  return static_cast<float>((milliseconds * 1'000'000LL + step_ns / 2) / step_ns);
+}
+static_assert(pause_count_for(80) == 500.0f && pause_count_for(800) == 5000.0f &&
+              pause_count_for(240) == 1500.0f);
+
 struct Pacer {
   // Where the schedule stands: the deadline the last pause ended on. The next pause goes on from
   // there, so the time spent drawing between pauses does not add up to drift.

@@ -159,13 +159,12 @@ TelnetHost::TelnetHost() {
   };
 }
 
-void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
-                      std::optional<CharacterSet> charset) {
+void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds) {
   start_call(host, {.input_fd = input_fd, .output_fd = output_fd, .idle_seconds = idle_seconds});
   HostCore& core = host.core;
   setsockopt(output_fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
   // Keys typed before the terminal is known are read as a BBS terminal's, the board default.
-  core.keys.decoder = key_decoder_for(profile_for_terminal_type("", charset));
+  core.keys.decoder = key_decoder_for(profile_for_terminal_type("", core.forced_charset));
 
   telnet_open(host.protocol);
   queue_for_caller(host);
@@ -183,7 +182,7 @@ void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_se
   // --terminal stands in for the type the caller reported (the call log keeps the caller's).
   finish_take_over(
       core, profile_for_terminal_type(core.forced_terminal_type.value_or(host.record.terminal_type),
-                                      charset));
+                                      core.forced_charset));
 }
 
 void telnet_take_over_negotiated(TelnetHost& host, int fd, int idle_seconds,

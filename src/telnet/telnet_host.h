@@ -76,9 +76,9 @@ struct TelnetHost final : Host {
 
 // Takes the call over: the signal handlers (the stop signals ignored), the offers, the wait of at
 // most kNegotiationWait for the answers (keys typed meanwhile are kept), then the size from them
-// and the terminal's profile from its type, with `charset`, when given, for its character set.
-void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds,
-                      std::optional<CharacterSet> charset);
+// and the terminal's profile from its type (or the core's forced type), with the core's forced
+// character set, when set, for its character set.
+void telnet_take_over(TelnetHost& host, int input_fd, int output_fd, int idle_seconds);
 
 // Takes over a call whose telnet the BBS that hands it over has negotiated (a door's inherited
 // socket, on `fd`): the signal handlers, nothing offered or waited for, the size 80 x 25 until a

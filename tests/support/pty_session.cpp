@@ -329,6 +329,15 @@ void PtySession::resume_output() {
   pump(std::chrono::milliseconds(0));
 }
 
+void PtySession::catch_up() {
+  if (screen_pipe_ >= 0 && fcntl(screen_pipe_, F_SETPIPE_SZ, 65536) < 0) {
+    throw std::runtime_error("the output pipe cannot be made bigger");
+  }
+  screen_pipe_read_ = true;
+  screen_pipe_read_when_waited_for_ = false;
+  pump(std::chrono::milliseconds(0));
+}
+
 void PtySession::keep_reading_for(std::chrono::milliseconds duration) {
   const auto until = Clock::now() + duration;
   while (Clock::now() < until) pump(std::chrono::milliseconds(5));

@@ -119,6 +119,11 @@ class PtySession {
   bool wait_until_output_stalled(std::chrono::milliseconds timeout = kGenerousTimeout);
   // With output_through_small_pipe: reads its output again from now on.
   void resume_output();
+  // With output_through_small_pipe: the terminal catches up and lags no more. The pipe is made
+  // big enough for the rest of the show (64 KiB) and read whenever it holds something, so what
+  // the program writes from now on (the give-back among it, which waits for room only a short
+  // while) goes out at once, however late the test gets to read it.
+  void catch_up();
   // Reads output for `duration` (a pause between keys, say), whatever happens meanwhile.
   void keep_reading_for(std::chrono::milliseconds duration);
   // Closes the terminal's far end, as a closed window or a dropped SSH link does.

@@ -87,6 +87,8 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns, const TerminalProfile&
           profile.family == TerminalFamily::xterm ? profile.colours : ColourMode::ansi16) {
   characters_ = profile.characters;
   bbs_ = profile.family == TerminalFamily::ansi_bbs;
+  writes_bottom_right_ = profile.writes_bottom_right;
+  erases_in_defaults_ = bbs_ && !profile.erases_in_pen;
   margin_ =
       margin.value_or(bbs_ ? RightMargin::wraps_at_once_unless_off : RightMargin::pending_wrap);
   const bool bright_as_bold = profile.family != TerminalFamily::xterm ||
@@ -147,7 +149,7 @@ void EmulatedTerminal::feed(std::string_view bytes) {
     }
     bytes = converted;
   }
-  if (bbs_ || margin_ != RightMargin::pending_wrap) {
+  if (bbs_ || margin_ != RightMargin::pending_wrap || loses_one_number_positions_) {
     feed_with_margin_rules(bytes);
   } else {
     vterm_input_write(vt_, bytes.data(), bytes.size());
@@ -188,7 +190,12 @@ void EmulatedTerminal::feed_with_margin_rules(std::string_view bytes) {
         return;
       }
       const std::string_view sequence = std::string_view(text).substr(i, end + 1 - i);
-      if (past_margin_ && sequence.back() == 'D') {
+      if (loses_one_number_positions_ && sequence.back() == 'H' &&
+          sequence.find(';') == std::string_view::npos) {
+        // An Avatar emulation loses a CUP without both numbers and prints it as text.
+        write("^[");
+        write(sequence.substr(1));
+      } else if (past_margin_ && sequence.back() == 'D') {
         // From one past the margin a move left lands one column further right than libvterm's,
         // whose cursor waits on the last column.
         const std::string_view count = sequence.substr(2, sequence.size() - 3);
@@ -204,6 +211,13 @@ void EmulatedTerminal::feed_with_margin_rules(std::string_view bytes) {
       if (bbs_ && sequence == "\x1b[?33h") bright_background_mode_ = true;
       if (bbs_ && sequence == "\x1b[?33l") bright_background_mode_ = false;
       if (bbs_ && sequence == "\x1b[2J") write("\x1b[H");
+      const char final_byte = sequence.back();
+      if (erases_in_defaults_ && (final_byte == 'J' || final_byte == 'K' || final_byte == 'X') &&
+          !pen_is_default() && erase_fault_.empty()) {
+        erase_fault_ =
+            "an erase sent in a pen other than the defaults, which this terminal "
+            "erases in";
+      }
       i = end + 1;
     } else if (byte < 0x20 || byte == 0x7F) {
       past_margin_ = false;
@@ -235,6 +249,9 @@ ShownCell EmulatedTerminal::cell(int row, int column) const {
   cell.glyph = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
   cell.foreground = text_mode_colour(raw.fg, true, mode_);
   cell.background = text_mode_colour(raw.bg, false, mode_);
+  // A BBS terminal's defaults are the text screen's light grey on black.
+  if (bbs_ && cell.foreground == -1) cell.foreground = 7;
+  if (bbs_ && cell.background == -1) cell.background = 0;
   cell.blink = raw.attrs.blink != 0;
   cell.reverse = raw.attrs.reverse != 0;
   if (bright_background_mode_ && cell.blink && cell.background >= 0 && cell.background < 8) {
@@ -270,6 +287,10 @@ std::string EmulatedTerminal::row_text(int row) const {
   std::string out;
   for (int column = 1; column <= columns_; ++column) out += utf8(cell(row, column).glyph);
   return out;
+}
+
+ShownCell EmulatedTerminal::default_blank() const {
+  return bbs_ ? ShownCell{.foreground = 7, .background = 0} : ShownCell{};
 }
 
 std::string EmulatedTerminal::text_at(int row, int column, int length) const {
@@ -322,6 +343,7 @@ bool EmulatedTerminal::pen_is_default() const {
 
 std::string EmulatedTerminal::difference_from(const VideoBuffer& page,
                                               bool bright_backgrounds) const {
+  if (!erase_fault_.empty()) return erase_fault_;
   // A terminal 24 rows high and at least 80 wide shows rows 2-25 while the last row holds
   // anything but blanks on black.
   bool last_row_blank = true;
@@ -337,11 +359,8 @@ std::string EmulatedTerminal::difference_from(const VideoBuffer& page,
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const ShownCell got = cell(row, column);
-      if (row == rows_ && column == columns_) {
-        if (got == ShownCell{}) continue;
-        return "the bottom-right cell, row " + std::to_string(row) + " column " +
-               std::to_string(column) + ", is not a blank in the terminal's defaults";
-      }
+      const bool corner_left_blank = row == rows_ && column == columns_ && !writes_bottom_right_;
+      if (corner_left_blank && got.glyph == U' ' && !got.reverse) continue;
       const Cell& want = page.at(row + above, column);
       char32_t glyph = glyph_code_point(
           characters_ == CharacterSet::cp437 ? cp437_byte_sent(want.character) : want.character);
@@ -355,9 +374,12 @@ std::string EmulatedTerminal::difference_from(const VideoBuffer& page,
       const int want_background =
           bright_backgrounds ? want.attribute >> 4 : background_of(want.attribute);
       const bool want_blink = !bright_backgrounds && blinks(want.attribute);
-      if (got.glyph != glyph || got.foreground != foreground_of(want.attribute) ||
+      // A blank shows no foreground.
+      const bool blank = glyph == U' ' && !reverse;
+      if (got.glyph != glyph || (!blank && got.foreground != foreground_of(want.attribute)) ||
           got.background != want_background || got.blink != want_blink || got.reverse != reverse) {
         std::ostringstream s;
+        if (corner_left_blank) s << "the bottom-right cell, not written, is not a blank: ";
         s << "row " << row << " column " << column << ": want U+" << std::hex
           << static_cast<unsigned>(glyph) << " fg " << std::dec << foreground_of(want.attribute)
           << " bg " << want_background << " blink " << want_blink << " reverse " << reverse
@@ -375,7 +397,7 @@ std::string difference_outside_page(const EmulatedTerminal& terminal) {
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
       if (row <= kRows && column <= kColumns) continue;
-      if (!(terminal.cell(row, column) == ShownCell{})) {
+      if (!(terminal.cell(row, column) == terminal.default_blank())) {
         std::ostringstream s;
         s << "row " << row << " column " << column << " is not a default blank";
         return s.str();

@@ -44,16 +44,19 @@ enum class RightMargin {
 
 class EmulatedTerminal {
  public:
+  // An xterm kin's terminal, whose bottom-right cell shows what the page holds there.
   EmulatedTerminal(int rows, int columns, ColourMode mode = ColourMode::ansi16);
   // A terminal of `profile`. In code page 437 each byte 0x80-0xFF fed is taken as its code page
   // 437 character (libvterm itself reads UTF-8); a BBS terminal shows the glyph of a control
   // byte other than NUL, BEL, BS, TAB, LF, CR, Ctrl-Z and ESC, as SyncTERM does. A terminal sent
   // bright as bold (a BBS or DEC terminal, the Linux console) shows bold in the 8 basic colours as
   // the bright ones. A BBS terminal behaves as SyncTERM's emulation does where it differs from
-  // libvterm's: its right margin `wraps_at_once_unless_off` unless `margin` says otherwise, and CSI
-  // 2 J also homes the cursor. Other families keep libvterm's margin (`pending_wrap`) unless
-  // `margin` says otherwise. It takes SyncTERM's bright-background mode (CSI ? 33 h / l), showing a
-  // blinking cell's background bright while the mode is set.
+  // libvterm's: its right margin `wraps_at_once_unless_off` unless `margin` says otherwise, CSI
+  // 2 J also homes the cursor, and its defaults are light grey on black. Unless the profile says
+  // it erases in the pen's background, an erase sent in any other pen than the defaults is a
+  // difference. Other families keep libvterm's margin (`pending_wrap`) unless `margin` says
+  // otherwise. It takes SyncTERM's bright-background mode (CSI ? 33 h / l), showing a blinking
+  // cell's background bright while the mode is set.
   EmulatedTerminal(int rows, int columns, const TerminalProfile& profile,
                    std::optional<RightMargin> margin = std::nullopt);
   ~EmulatedTerminal();
@@ -61,6 +64,9 @@ class EmulatedTerminal {
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void feed(std::string_view bytes);
+  // From now on the terminal is a BBS terminal's Avatar emulation: a cursor position that does
+  // not carry both its numbers (CSI 5 H, CSI H) is lost, and printed as text ("^[[5H").
+  void lose_one_number_positions() { loses_one_number_positions_ = true; }
 
   // Rows and columns count from 1.
   ShownCell cell(int row, int column) const;
@@ -91,10 +97,13 @@ class EmulatedTerminal {
   // top-left part that fits, or on a terminal 24 rows high and at least 80 wide the page's rows
   // 2-25. In code page 437 a cell's glyph is that of the byte the terminal is sent for it
   // (`cp437_byte_sent`); in the DEC set that of its DEC form (`glyph_sent`), in reverse video
-  // where that says so. The terminal's bottom-right cell, where the page covers it, must be a
-  // blank in the terminal's defaults: it is never written, so that no terminal scrolls.
-  // With `bright_backgrounds` a cell's attribute bit 7 is a bright background, not blink.
+  // where that says so. A blank's foreground is not compared: it shows none. The terminal's
+  // bottom-right cell, where the page covers it and the profile says writing it may scroll, must
+  // be a blank (the erase's): it is never written there. With `bright_backgrounds` a cell's
+  // attribute bit 7 is a bright background, not blink.
   std::string difference_from(const VideoBuffer& page, bool bright_backgrounds = false) const;
+  // A blank in the terminal's defaults: on a BBS terminal light grey on black.
+  ShownCell default_blank() const;
 
  private:
   static int on_settermprop(int prop, void* value, void* user);
@@ -105,6 +114,10 @@ class EmulatedTerminal {
   ColourMode mode_;
   CharacterSet characters_ = CharacterSet::utf8;
   bool bbs_ = false;
+  bool writes_bottom_right_ = true;
+  bool loses_one_number_positions_ = false;
+  bool erases_in_defaults_ = false;  // a BBS terminal whose erases leave its defaults
+  std::string erase_fault_;          // the first erase sent in another pen
   RightMargin margin_ = RightMargin::pending_wrap;
   bool autowrap_ = true;
   // A BBS terminal with SyncTERM's bright-background mode set (CSI ? 33 h) shows blink as a
