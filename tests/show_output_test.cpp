@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -67,28 +68,31 @@ struct RecordedShow {
   std::uint64_t sleeps_fingerprint;
 };
 
-constexpr TerminalProfile kBbs{.family = TerminalFamily::ansi_bbs,
-                               .characters = CharacterSet::cp437};
-constexpr TerminalProfile kDec{.family = TerminalFamily::dec,
-                               .characters = CharacterSet::dec_graphics};
-constexpr TerminalProfile kDumb{.family = TerminalFamily::dumb, .characters = CharacterSet::cp437};
+// A terminal's profile as its type gives it, in a colour mode and character set.
+TerminalProfile typed(const char* type, ColourMode colours = ColourMode::ansi16,
+                      std::optional<CharacterSet> characters = std::nullopt) {
+  TerminalProfile profile = profile_for_terminal_type(type, characters);
+  if (colours != ColourMode::ansi16) profile.colours = colours;
+  return profile;
+}
 
 const RecordedShow kRecordedShows[] = {
-    {"xterm 16", TerminalProfile{}, 25, 18186, 0x569db647b5a83cf1, 210, 0x6114836ff7e121c8},
-    {"xterm 256", TerminalProfile{.colours = ColourMode::palette256}, 25, 22110, 0xc690ddfd65f832b3,
-     210, 0x6114836ff7e121c8},
-    {"xterm truecolor", TerminalProfile{.colours = ColourMode::truecolor}, 25, 26656,
-     0x4a757201071abaad, 210, 0x6114836ff7e121c8},
-    {"xterm truecolor 24 rows", TerminalProfile{.colours = ColourMode::truecolor}, 24, 26289,
-     0xcc3f5b61041f68c1, 210, 0x6114836ff7e121c8},
-    {"linux, bright as bold", TerminalProfile{.bright_as_bold = true}, 25, 19278,
-     0x43af6a5840ea8e9e, 210, 0x6114836ff7e121c8},
-    {"bbs cp437", kBbs, 25, 17342, 0xbe5fc01cfb03f7dc, 210, 0x6114836ff7e121c8},
-    {"bbs cp437 24 rows", kBbs, 24, 17097, 0xc93f7eca9656b103, 210, 0x6114836ff7e121c8},
-    {"bbs utf8", TerminalProfile{.family = TerminalFamily::ansi_bbs}, 25, 19270, 0x31305fa096d85c10,
-     210, 0x6114836ff7e121c8},
-    {"dec", kDec, 25, 18893, 0xb9fbcb980f4843fb, 210, 0x6114836ff7e121c8},
-    {"dumb", kDumb, 25, 256, 0x7cffe512e51b67c6, 2, 0xe588e8e1ff605468},
+    {"xterm 16", typed("xterm"), 25, 15186, 0x5b62e8063768a80d, 210, 0x6114836ff7e121c8},
+    {"xterm 256", typed("xterm", ColourMode::palette256), 25, 18057, 0x3f537704abc8b045, 210,
+     0x6114836ff7e121c8},
+    {"xterm truecolor", typed("xterm", ColourMode::truecolor), 25, 21275, 0x075784091827e15a, 210,
+     0x6114836ff7e121c8},
+    {"xterm truecolor 24 rows", typed("xterm", ColourMode::truecolor), 24, 21025,
+     0xf21c78b366d4a731, 210, 0x6114836ff7e121c8},
+    {"linux", typed("linux"), 25, 15765, 0xb4c414283b5305a1, 210, 0x6114836ff7e121c8},
+    {"bbs cp437", typed("ansi-bbs"), 25, 13845, 0x81b238550214ab21, 210, 0x6114836ff7e121c8},
+    {"bbs cp437 24 rows", typed("ansi-bbs"), 24, 13714, 0x6b0105c8381e9068, 210,
+     0x6114836ff7e121c8},
+    {"bbs utf8", typed("ansi-bbs", ColourMode::ansi16, CharacterSet::utf8), 25, 15773,
+     0x97bff2ccb24767c3, 210, 0x6114836ff7e121c8},
+    {"syncterm", typed("syncterm"), 25, 13829, 0x468859b40ebf1466, 210, 0x6114836ff7e121c8},
+    {"dec", typed("vt100"), 25, 14732, 0xd4b41a1920df3715, 210, 0x6114836ff7e121c8},
+    {"dumb", typed("dumb"), 25, 255, 0xbc164fb9a9cca0ce, 2, 0xe588e8e1ff605468},
 };
 
 // The built-in ad, and the shipped ad file that describes it, give the same recorded show.
