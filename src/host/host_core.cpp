@@ -106,13 +106,16 @@ SendResult show_update(HostCore& core, const ScreenRequest& request) {
 }
 
 void release_held_update(HostCore& core) {
-  if (!core.held.held || update_pending(core)) return;
-  core.held.held = false;
-  if (!core.output.gone) {
-    render_and_queue(core, core.held.request);
-    write_now(core);
+  if (core.held.held && !update_pending(core)) {
+    core.held.held = false;
+    if (!core.output.gone) {
+      render_and_queue(core, core.held.request);
+      write_now(core);
+    }
+    core.held.changes = PageChanges{};
   }
-  core.held.changes = PageChanges{};
+  // Held for the connection's backlog alone: the viewer is still to take what it was sent.
+  core.output.backlog_waits = core.held.held && !output_waiting(core.output);
 }
 
 SendResult finish_updates(HostCore& core) {
@@ -120,8 +123,12 @@ SendResult finish_updates(HostCore& core) {
     if (pending_termination_signal() != 0) return SendResult::interrupted;
     release_held_update(core);
     const SendResult sent = send_queued(core);
-    if (sent == SendResult::gone) return sent;
+    if (sent == SendResult::gone || core.output.gone) return SendResult::gone;
     if (!core.held.held && !output_waiting(core.output)) return SendResult::done;
+    // Held for the connection's backlog: looked at again after a while, the stall limit running.
+    if (core.held.held && !output_waiting(core.output)) {
+      core.wait(core.clock.now() + kKernelBacklogReading, false);
+    }
   }
 }
 
@@ -139,6 +146,7 @@ bool begin_give_back(HostCore& core) {
 bool send_give_back(HostCore& core, int cursor_row, int cursor_column, bool updates_first) {
   if (updates_first) finish_updates(core);
   core.held = HeldUpdate{};
+  core.output.backlog_waits = false;
   core.queue(give_back_sequence(core.profile.family, cursor_row, cursor_column,
                                 core.shown.bright_background_mode));
   return drain_within(core.output, core.clock, kGiveBackBound);

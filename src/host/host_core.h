@@ -91,8 +91,9 @@ SendResult send_queued(HostCore& core);
 SendResult show_update(HostCore& core, const ScreenRequest& request);
 
 // Bytes a connection may hold written and not yet taken (SIOCOUTQ) before the next update is
-// held: what waits in the kernel is queued too. A fast caller takes each update at once.
-inline constexpr long kKernelBacklog = 1024;
+// held: what waits in the kernel is queued too. A fast caller takes each update at once; a slow
+// one is still written to often enough that its small receive window keeps reopening.
+inline constexpr long kKernelBacklog = 4096;
 // How often a host whose update is held for the connection's backlog looks at it again.
 inline constexpr Nanoseconds kKernelBacklogReading{50'000'000};
 

@@ -117,12 +117,15 @@ WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor 
     const auto bring_forward = [&](Nanoseconds moment) {
       watch.deadline = watch.deadline ? std::min(*watch.deadline, moment) : moment;
     };
-    if (output_waiting(output)) {
+    const bool waiting = output_waiting(output);
+    if (waiting) {
       if (pace_allows(output, clock.now())) {
         watch.output_fd = output.port.fd;
       } else {
         bring_forward(output.paced_until);
       }
+    }
+    if (waiting || (output.backlog_waits && !output.gone)) {
       if (output.stall_limit) {
         bring_forward(output.last_progress + *output.stall_limit);
         bring_forward(output.unacknowledged_read_at + unacknowledged_reading_interval(output));
@@ -131,12 +134,13 @@ WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor 
     WokenBy woken = wait_for_events(clock, watch);
     const Nanoseconds now = clock.now();
     if (woken.output) write_pending(output, now);
-    if (output_waiting(output) && output.stall_limit &&
+    const bool untaken = output_waiting(output) || (output.backlog_waits && !output.gone);
+    if (untaken && output.stall_limit &&
         now >= output.unacknowledged_read_at + unacknowledged_reading_interval(output)) {
       read_unacknowledged(output, now);
     }
     bool stalled_now = false;
-    if (output_waiting(output) && past_stall_limit(output, now)) {
+    if (untaken && past_stall_limit(output, now)) {
       output.stalled = stalled_now = true;
       lose_output(output);
     }

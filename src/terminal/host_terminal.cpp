@@ -196,6 +196,7 @@ void HostTerminal::give_back_terminal(int cursor_row, int cursor_column, bool up
   }
   discard_pending(core.output);
   core.held = HeldUpdate{};
+  core.output.backlog_waits = false;
   give_back_tty(keyboard.fd, keyboard_modes);
   if (after_give_back) after_give_back();
 }
