@@ -78,21 +78,12 @@ void render_and_queue(HostCore& core, const ScreenRequest& request) {
   core.update_end = core.output.queued;
 }
 
-// Some of the last update's bytes are still to be written, or more than kKernelBacklog bytes
-// written wait in the connection, untaken.
+// Some of the last update's bytes are still to be written.
 bool update_pending(const HostCore& core) {
-  if (output_waiting(core.output) && core.output.written < core.update_end) return true;
-  if (!core.output.port.socket || core.output.gone) return false;
-  const std::optional<long> untaken = unacknowledged_bytes(core.output.port);
-  return untaken && *untaken > kKernelBacklog;
+  return output_waiting(core.output) && core.output.written < core.update_end;
 }
 
 }  // namespace
-
-std::optional<Nanoseconds> held_update_due(const HostCore& core) {
-  if (!core.held.held || output_waiting(core.output)) return std::nullopt;
-  return core.clock.now() + kKernelBacklogReading;
-}
 
 SendResult show_update(HostCore& core, const ScreenRequest& request) {
   if (core.output.gone) return SendResult::gone;
@@ -114,8 +105,6 @@ void release_held_update(HostCore& core) {
     }
     core.held.changes = PageChanges{};
   }
-  // Held for the connection's backlog alone: the viewer is still to take what it was sent.
-  core.output.backlog_waits = core.held.held && !output_waiting(core.output);
 }
 
 SendResult finish_updates(HostCore& core) {
@@ -125,10 +114,6 @@ SendResult finish_updates(HostCore& core) {
     const SendResult sent = send_queued(core);
     if (sent == SendResult::gone || core.output.gone) return SendResult::gone;
     if (!core.held.held && !output_waiting(core.output)) return SendResult::done;
-    // Held for the connection's backlog: looked at again after a while, the stall limit running.
-    if (core.held.held && !output_waiting(core.output)) {
-      core.wait(core.clock.now() + kKernelBacklogReading, false);
-    }
   }
 }
 
@@ -146,7 +131,6 @@ bool begin_give_back(HostCore& core) {
 bool send_give_back(HostCore& core, int cursor_row, int cursor_column, bool updates_first) {
   if (updates_first) finish_updates(core);
   core.held = HeldUpdate{};
-  core.output.backlog_waits = false;
   core.queue(give_back_sequence(core.profile.family, cursor_row, cursor_column,
                                 core.shown.bright_background_mode));
   return drain_within(core.output, core.clock, kGiveBackBound);

@@ -90,17 +90,6 @@ SendResult send_queued(HostCore& core);
 // (HeldUpdate). Never waits for the viewer: the rest goes out in the host's waits.
 SendResult show_update(HostCore& core, const ScreenRequest& request);
 
-// Bytes a connection may hold written and not yet taken (SIOCOUTQ) before the next update is
-// held: what waits in the kernel is queued too. A fast caller takes each update at once; a slow
-// one is still written to often enough that its small receive window keeps reopening.
-inline constexpr long kKernelBacklog = 4096;
-// How often a host whose update is held for the connection's backlog looks at it again.
-inline constexpr Nanoseconds kKernelBacklogReading{50'000'000};
-
-// When the host's wait should look at the connection's backlog again: a held update waiting on
-// nothing but it. None: the wait need not wake for it.
-std::optional<Nanoseconds> held_update_due(const HostCore& core);
-
 // What every host's wait does last: the held update rendered and queued once the output has
 // taken everything before it.
 void release_held_update(HostCore& core);

@@ -125,7 +125,7 @@ WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor 
         bring_forward(output.paced_until);
       }
     }
-    if (waiting || (output.backlog_waits && !output.gone)) {
+    if (waiting) {
       if (output.stall_limit) {
         bring_forward(output.last_progress + *output.stall_limit);
         bring_forward(output.unacknowledged_read_at + unacknowledged_reading_interval(output));
@@ -134,7 +134,7 @@ WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor 
     WokenBy woken = wait_for_events(clock, watch);
     const Nanoseconds now = clock.now();
     if (woken.output) write_pending(output, now);
-    const bool untaken = output_waiting(output) || (output.backlog_waits && !output.gone);
+    const bool untaken = output_waiting(output);
     if (untaken && output.stall_limit &&
         now >= output.unacknowledged_read_at + unacknowledged_reading_interval(output)) {
       read_unacknowledged(output, now);

@@ -46,9 +46,6 @@ struct PendingOutput {
   // down is progress too: a slow viewer takes bytes while no write succeeds.
   std::optional<long> unacknowledged;
   Nanoseconds unacknowledged_read_at{0};
-  // Nothing is pending, but the host holds bytes back while the connection has more than it
-  // should untaken: the stall limit runs all the same.
-  bool backlog_waits = false;
   // Paced: at most this many bytes a second written (a modem's rate), none: as fast as taken.
   std::optional<long> bytes_per_second;
   Nanoseconds paced_until{0};  // when the bytes written so far have gone at that rate

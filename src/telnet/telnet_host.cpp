@@ -107,9 +107,6 @@ WokenBy wait_on_connection(TelnetHost& host, std::optional<Nanoseconds> deadline
   const int watched = host.gone ? -1 : host.input_fd;
   std::optional<Nanoseconds> until = deadline;
   if (rest && !host.gone) until = until ? std::min(*until, *rest) : *rest;
-  if (const auto due = held_update_due(host.core); due && !host.gone) {
-    until = until ? std::min(*until, *due) : *due;
-  }
   WokenBy woken = wait_with_output(
       output, clock,
       WaitFor{

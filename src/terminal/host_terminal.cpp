@@ -38,14 +38,10 @@ void read_size(HostTerminal& host) {
 // caller sees whether a signal or the deadline came.
 WokenBy wait_on_terminal(HostTerminal& host, std::optional<Nanoseconds> deadline, bool for_key) {
   HostCore& core = host.core;
-  std::optional<Nanoseconds> until = deadline;
-  if (const auto due = held_update_due(core)) until = until ? std::min(*until, *due) : *due;
-  WokenBy woken = wait_with_output(
+  const WokenBy woken = wait_with_output(
       core.output, core.clock,
       WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, core.keys, for_key),
-              .deadline = until});
-  // A look at the connection's backlog is not the caller's deadline.
-  woken.deadline = woken.deadline && deadline && core.clock.now() >= *deadline;
+              .deadline = deadline});
   if (woken.input) take_typed_bytes(host.keyboard, core.keys, core.clock.now());
   release_held_update(core);
   return woken;
@@ -196,7 +192,6 @@ void HostTerminal::give_back_terminal(int cursor_row, int cursor_column, bool up
   }
   discard_pending(core.output);
   core.held = HeldUpdate{};
-  core.output.backlog_waits = false;
   give_back_tty(keyboard.fd, keyboard_modes);
   if (after_give_back) after_give_back();
 }
