@@ -9,12 +9,14 @@
 #include "door/door_run.h"
 #include "host/error_line.h"
 #include "host/output_port.h"
+#include "host/pending_output.h"
 #include "program/ad_tools.h"
 #include "program/chosen_ad.h"
 #include "program/command_line.h"
 #include "program/standard_streams.h"
 #include "program/usage.h"
 #include "render/terminal_families.h"
+#include "show/credits_hold.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
 #include "terminal/host_terminal.h"
@@ -52,6 +54,7 @@ int main(int argc, char* argv[]) {
         .idle_limit = idle ? std::optional(std::chrono::seconds(*idle)) : std::nullopt,
         .charset = command_line.charset,
         .terminal_type = command_line.terminal_type,
+        .baud = command_line.baud,
         .input_closed = closed.input,
         .output_closed = closed.output,
         .ad = &ad,
@@ -74,11 +77,14 @@ int main(int argc, char* argv[]) {
     host.core.forced_terminal_type = command_line.terminal_type;
     host.core.forced_charset = command_line.charset;
     host.record.ad = ad_logged;
+    if (command_line.baud) bbs::pace_output(host.core.output, *command_line.baud);
     bbs::telnet_take_over(host, STDIN_FILENO, STDOUT_FILENO,
                           command_line.idle_seconds.value_or(bbs::kDefaultIdleSeconds));
     bbs::TextConsole console{host};
     console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;
-    bbs::intro_sequence(console, pacer, ad);
+    bbs::play_timeline(console, pacer, ad);
+    // A BBS terminal leaves the call's screen as the connection closes: the credits are held.
+    bbs::end_show_holding_credits(console);
   }
 
   bbs::HostTerminal host;
@@ -89,6 +95,7 @@ int main(int argc, char* argv[]) {
   host.core.forced_charset = command_line.charset;
   host.core.idle.seconds = command_line.idle_seconds.value_or(0);
   host.notes_to_system_log = command_line.served;
+  if (command_line.baud) bbs::pace_output(host.core.output, *command_line.baud);
   const bool raw = bbs::host_take_over(host, STDIN_FILENO, STDOUT_FILENO);
   bbs::TextConsole console{host};
   console.plain_lines = bbs::capabilities_of(host.core.profile.family).plain_lines;

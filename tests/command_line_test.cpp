@@ -105,10 +105,19 @@ TEST(CommandLine, TelnetModeAndTheTerminalsOptions) {
     std::optional<int> idle_seconds;
     std::optional<CharacterSet> charset;
     std::optional<std::string> terminal_type = std::nullopt;
+    std::optional<int> baud = std::nullopt;
   };
   const std::string long_value(5000, 'x');
+  const std::string baud_refusal = "option '--baud' takes bits a second from 300 to 115200, not ";
   const Case cases[] = {
       {{"--telnet"}, "", true, std::nullopt, std::nullopt},
+      {{"--telnet", "--baud", "2400"}, "", true, std::nullopt, std::nullopt, std::nullopt, 2400},
+      {{"--baud=300"}, "", false, std::nullopt, std::nullopt, std::nullopt, 300},
+      {{"--baud", "115200"}, "", false, std::nullopt, std::nullopt, std::nullopt, 115200},
+      {{"--baud", "299"}, baud_refusal + "'299'", false, std::nullopt, std::nullopt},
+      {{"--baud", "115201"}, baud_refusal + "'115201'", false, std::nullopt, std::nullopt},
+      {{"--baud", "9600bps"}, baud_refusal + "'9600bps'", false, std::nullopt, std::nullopt},
+      {{"--baud", "0002400"}, baud_refusal + "'0002400'", false, std::nullopt, std::nullopt},
       {{"--telnet", "--idle", "30"}, "", true, 30, std::nullopt},
       {{"--idle=0", "--telnet"}, "", true, 0, std::nullopt},
       {{"--telnet", "--idle", "86400", "--charset", "UTF8"}, "", true, 86400, CharacterSet::utf8},
@@ -185,6 +194,7 @@ TEST(CommandLine, TelnetModeAndTheTerminalsOptions) {
       EXPECT_EQ(command_line.idle_seconds, c.idle_seconds);
       EXPECT_EQ(command_line.charset, c.charset);
       EXPECT_EQ(command_line.terminal_type, c.terminal_type);
+      EXPECT_EQ(command_line.baud, c.baud);
     } else {
       EXPECT_EQ(command_line.request, Request::refuse);
       EXPECT_EQ(command_line.refusal, c.refusal + " (see bbs-ad --help)");

@@ -187,5 +187,46 @@ TEST(PendingOutput, AQueueBehindALaggingViewerStaysBoundedAndInOrder) {
   EXPECT_EQ(arrived, queued);
 }
 
+// Paced at a modem's rate, a viewer that takes everything at once still receives the bytes no
+// faster than the rate (ten bits a byte; by any moment at most what the rate allows since the
+// first byte, and one write's slice of 20 ms), and no slower: the last arrives when the rate
+// says.
+TEST(PendingOutput, PacedBytesArriveAtTheRateNeitherFasterNorSlower) {
+  struct Case {
+    long bits_per_second;
+    std::size_t bytes;
+  };
+  const Case cases[] = {{300, 150}, {2400, 1200}, {33600, 8000}, {115200, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits_per_second) + " bps");
+    Viewer viewer;
+    fcntl(viewer.output_fd(), F_SETFL, O_NONBLOCK);
+    fcntl(viewer.output_fd(), F_SETPIPE_SZ, 1 << 20);
+    testing::FakeClock fake;
+    const WaitClock clock = fake.clock();
+    PendingOutput output;
+    output.port.fd = viewer.output_fd();
+    pace_output(output, c.bits_per_second);
+    const long bytes_per_second = c.bits_per_second / 10;
+    const std::size_t slice = static_cast<std::size_t>(std::max(1L, bytes_per_second / 50));
+    const Nanoseconds start = fake.now();
+    queue_output(output, std::string(c.bytes, 'p'), start);
+    write_pending(output, start);
+    std::size_t arrived = viewer.take().size();
+    while (arrived < c.bytes) {
+      ASSERT_FALSE(wait_with_output(output, clock, WaitFor{.deadline = fake.now() + 7ms}).signal);
+      arrived += viewer.take().size();
+      const long long elapsed = (fake.now() - start).count();
+      // The bytes the rate allows by now, rounded up, and one slice.
+      const auto allowed =
+          static_cast<std::size_t>((bytes_per_second * elapsed + 999'999'999) / 1'000'000'000) +
+          slice;
+      ASSERT_LE(arrived, allowed) << "at " << elapsed << " ns";
+    }
+    const Nanoseconds due = start + static_cast<long>(c.bytes) * Nanoseconds(1s) / bytes_per_second;
+    EXPECT_LE(fake.now(), due + 7ms) << "the rate held the bytes back longer than it says";
+  }
+}
+
 }  // namespace
 }  // namespace bbs

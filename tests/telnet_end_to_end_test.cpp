@@ -146,6 +146,38 @@ TEST(TelnetEndToEnd, CallerThatNeverNegotiatesGetsTheOffersThenTheShow) {
   expect_call_ended(served, the_call(served), 0);
 }
 
+// A BBS terminal leaves the call's screen the moment the connection closes: the credits are
+// held, in a timed wait, until a key or the hold's end, then the call ends as normal. Keys typed
+// ahead of the credits do not end the hold.
+TEST(TelnetEndToEnd, TheCreditsAreHeldUntilAKeyOrTheHoldsEnd) {
+  struct Case {
+    const char* how;
+    const char* key;  // typed once the call is held; none: the hold runs out
+  };
+  const Case cases[] = {{"a key ends the hold", " "}, {"the hold runs out", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    testing::ShowDirectory show;
+    ServedShow served(show.path());
+    TelnetCaller caller(served, CallerOptions{});
+    caller.type("\rxyz");  // answers the prompt when it comes; the rest typed ahead
+    ASSERT_TRUE(caller.wait_for(shows_credits)) << caller.screen().text();
+    const pid_t call = the_call(served);
+    bool held = false;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
+    while (!held && testing::process_running(call) &&
+           std::chrono::steady_clock::now() < deadline) {
+      held = testing::is_timed_sleep(testing::system_call_blocked_in(call));
+      if (!held) caller.pump(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(held) << "the call ended without holding the credits";
+    if (c.key != nullptr) caller.type(c.key);
+    EXPECT_TRUE(caller.wait_until_closed());
+    expect_call_ended(served, call, 0);
+    EXPECT_TRUE(shows_credits(caller.screen()));
+  }
+}
+
 // The first window size the caller gives is the one the page is drawn at: on 23 rows the page's
 // first 23, the prompt and the credits where they belong. (24 rows have a rule of their own.)
 TEST(TelnetEndToEnd, CallerAt80By23GetsThePageAtItsSize) {

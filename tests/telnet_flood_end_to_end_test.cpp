@@ -30,14 +30,13 @@ using Clock = std::chrono::steady_clock;
 using namespace testing::telnet_bytes;
 using testing::EmulatedTerminal;
 
-// The most a call may hold resident, under any flood: the README's "about 1.5 MiB at its peak"
-// with room for a machine's variations (the calls here peak at 1.2-1.5 MiB). Were the queue's
-// bound 16 times larger the flooded calls would peak at 3.3 MiB and more.
-constexpr long kPeakBoundKib = 2 * 1024;
-// Under the sanitizers every process holds their shadow memory and quarantine besides: there the
-// flooded call may hold this much more than the ordinary call served beside it (0.6 MiB more at
-// most here; 3.4 MiB and more with a bound 16 times larger).
-constexpr long kPeakOverOrdinaryKib = 1536;
+// The most a flooded call may hold resident beyond the ordinary call served beside it: the
+// flood's bounded queue and nothing more (the calls here hold 0.3 MiB more at most; were the
+// queue's bound 16 times larger they would hold 1.9 MiB and more beyond it).
+constexpr long kPeakOverOrdinaryKib = 1024;
+// Under the sanitizers every process holds their shadow memory and quarantine besides (0.6 MiB
+// more at most here; 3.4 MiB and more with a bound 16 times larger).
+constexpr long kPeakOverOrdinaryUnderSanitizersKib = 1536;
 // Past this the flood is stopped: the bound is long broken, and the machine is shared.
 constexpr long kGiveUpKib = 512 * 1024;
 // How long a caller who reads a trickle floods: past the stall limit, to see the call play on.
@@ -127,11 +126,8 @@ TEST_P(CallFloodedBy, HoldsLittleMemoryAndTheCallBesideItGetsTheWholeShow) {
     ASSERT_TRUE(status.has_value()) << "the call is still running\n" << served.log();
     EXPECT_EQ(*status, 1) << "ended by the stall limit\n" << served.log();
   }
-  if (kUnderSanitizers) {
-    EXPECT_LE(peak, peak_beside + kPeakOverOrdinaryKib);
-  } else {
-    EXPECT_LE(peak, kPeakBoundKib);
-  }
+  EXPECT_LE(peak, peak_beside + (kUnderSanitizers ? kPeakOverOrdinaryUnderSanitizersKib
+                                                  : kPeakOverOrdinaryKib));
   close(flooder);
 
   if (!answered) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/screen_output.h"
 #include "support/fake_clock.h"
 #include "support/keystroke_names.h"
 #include "support/signal_handlers.h"
@@ -119,6 +120,70 @@ TEST(TelnetHostWait, AfterCommandsAloneTheConnectionRestsBeforeItIsReadAgain) {
   ASSERT_EQ(call.host.read_key(-1, key), KeyRead::key);
   EXPECT_EQ(testing::key_name(key), "z");
   EXPECT_EQ(call.fake.now(), began + 710ms);
+}
+
+// A page of picture on every row, and a marquee on row 19 shifted by `frame`.
+void draw_frame(VideoBuffer& page, int frame) {
+  constexpr std::string_view kMessage = "Call the board tonight at any speed, 300 to 33600 bps! ";
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const std::size_t place = static_cast<std::size_t>(column + frame) % kMessage.size();
+      page.at(row, column) = row == 19
+                                 ? Cell{static_cast<std::uint8_t>(kMessage[place]), 0x1F}
+                                 : Cell{static_cast<std::uint8_t>('A' + (row * 7 + column) % 26),
+                                        static_cast<std::uint8_t>(1 + (row + column) % 15)};
+    }
+  }
+}
+
+// A caller who takes nothing while the show moves on gets, once it reads again, one update from
+// what it was sent to the page as it is then: not every frame queued behind the one it had not
+// taken. The show's own pauses are never held up by the link meanwhile.
+TEST(TelnetHostUpdates, ACallerThatLagsGetsOneMergedUpdateNotAQueue) {
+  SocketCall call;
+  testing::TelnetCaller caller(dup(call.ends[1]),
+                               testing::CallerOptions{.answers = testing::CallerAnswers::nothing});
+  VideoBuffer page{};
+  PageChanges changes;
+  ScreenRequest request{.page = &page, .changes = nullptr};
+  draw_frame(page, 0);
+  ASSERT_EQ(call.host.show(request), SendResult::done);
+
+  // What every frame's update would cost, each against the one before.
+  TerminalShown alone;
+  std::string frame_bytes;
+  render_update(alone, request, call.host.core.profile, frame_bytes);
+  const std::size_t first_page = frame_bytes.size();
+  std::size_t every_frame = 0;
+  constexpr int kFrames = 350;  // 8.75 s: within the stall limit
+  Nanoseconds moment = call.fake.now();
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    draw_frame(page, frame);
+    changes = PageChanges{};
+    mark_changed(changes, 19, 1, kColumns);
+    request.changes = &changes;
+    frame_bytes.clear();
+    render_update(alone, request, call.host.core.profile, frame_bytes);
+    every_frame += frame_bytes.size();
+    ASSERT_EQ(call.host.show(request), SendResult::done) << "frame " << frame;
+    moment += 25ms;
+    ASSERT_TRUE(call.host.sleep_until(moment)) << "frame " << frame;
+    EXPECT_EQ(call.fake.now(), moment) << "the show waited for the link";
+  }
+  ASSERT_GT(every_frame, 2u * 8192u) << "the frames must be more than the connection holds";
+
+  // The caller reads again: it is sent what it lacks, once.
+  for (int quiet = 0; quiet < 3;) {
+    const std::size_t before = caller.received().size();
+    caller.pump(0ms);
+    moment += 50ms;
+    call.host.sleep_until(moment);
+    quiet = caller.received().size() == before ? quiet + 1 : 0;
+  }
+  EXPECT_EQ(caller.screen().difference_from(page), "");
+  // The first page and a few merged updates, where a queue would have carried every frame.
+  EXPECT_LT(caller.received().size(), first_page + every_frame / 4)
+      << "the first page is " << first_page << " bytes, every frame's update " << every_frame;
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include "console/program_end.h"
 #include "console/text_console.h"
-#include "door/door_ending.h"
 #include "door/door_refusal.h"
 #include "door/door_server.h"
 #include "door/door_socket.h"
@@ -19,8 +18,10 @@
 #include "door/drop_file.h"
 #include "host/call_log.h"
 #include "host/host_core.h"
+#include "host/pending_output.h"
 #include "host/signals.h"
 #include "render/terminal_families.h"
+#include "show/credits_hold.h"
 #include "show/intro_sequence.h"
 #include "telnet/telnet_host.h"
 #include "terminal/host_terminal.h"
@@ -75,13 +76,14 @@ DropFileError no_caller_on_standard_input(const DropFile& file) {
   console.plain_lines = capabilities_of(profile.family).plain_lines;
   Pacer pacer;
   play_timeline(console, pacer, ad);
-  end_door_show(console);
+  end_show_holding_credits(console);
 }
 
 // The caller on the socket the BBS handed over, its telnet already negotiated.
 [[noreturn]] void play_on_socket(const DoorRequest& request, const DropFile& file, int fd,
                                  int key_wait_seconds, const TerminalProfile& profile) {
   TelnetHost host;
+  if (request.baud) pace_output(host.core.output, *request.baud);
   host.record.node = file.node;
   host.record.user = file.user;
   host.record.ad = request.ad_logged;
@@ -107,6 +109,7 @@ std::optional<CallerGone> terminal_caller_gone(const HostTerminal& host) {
   host.door_caller = true;
   constexpr int kStandardStreams[] = {STDIN_FILENO, STDOUT_FILENO};
   host.notes_to_system_log = error_output_reaches_caller(kStandardStreams);
+  if (request.baud) pace_output(host.core.output, *request.baud);
   CallRecord record;
   record.peer = peer_of(STDIN_FILENO);
   record.node = file.node;

@@ -19,6 +19,7 @@ struct DoorRequest {
   std::optional<std::chrono::seconds> idle_limit;  // --idle
   std::optional<CharacterSet> charset;
   std::optional<std::string> terminal_type;  // --terminal
+  std::optional<int> baud;                   // --baud: the caller's output paced at this rate
   bool input_closed = false;  // the program was started with standard input or output closed
   bool output_closed = false;
   const Advertisement* ad = nullptr;  // the ad to play; none: the built-in ad

@@ -43,16 +43,83 @@ SendResult send_queued(HostCore& core) {
   return send_pending(core.output, core.clock, [&] { return core.wait(std::nullopt, false); });
 }
 
-SendResult show_update(HostCore& core, const ScreenRequest& request) {
+namespace {
+
+// What is pending written as far as the output takes it now, waiting for nothing.
+SendResult write_now(HostCore& core) {
+  if (!core.output.port.wait_first) write_pending(core.output, core.clock.now());
+  return core.output.gone ? SendResult::gone : SendResult::done;
+}
+
+// `request` held as the latest page, its changes added to those held before.
+void hold(HeldUpdate& held, const ScreenRequest& request) {
+  held.held = true;
+  held.page = *request.page;
+  if (request.changes == nullptr) {
+    mark_all_changed(held.changes);
+  } else {
+    const PageChanges& changes = *request.changes;
+    for (int row = changes.first_row; row <= changes.last_row; ++row) {
+      const ChangedSpan& span = changes.rows[static_cast<std::size_t>(row - 1)];
+      if (!span.empty()) mark_changed(held.changes, row, span.first, span.last);
+    }
+  }
+  if (request.palette != nullptr) held.palette = *request.palette;
+  held.request = request;
+  held.request.page = &held.page;
+  held.request.changes = &held.changes;
+  held.request.palette = request.palette != nullptr ? &held.palette : nullptr;
+}
+
+void render_and_queue(HostCore& core, const ScreenRequest& request) {
   core.update.clear();
   render_update(core.shown, request, core.profile, core.update);
   core.queue(core.update);
-  return send_queued(core);
+  core.update_end = core.output.queued;
+}
+
+// Some of the last update's bytes are still to be written.
+bool update_pending(const HostCore& core) {
+  return output_waiting(core.output) && core.output.written < core.update_end;
+}
+
+}  // namespace
+
+SendResult show_update(HostCore& core, const ScreenRequest& request) {
+  if (core.output.gone) return SendResult::gone;
+  if (update_pending(core) || core.held.held) {
+    hold(core.held, request);
+    release_held_update(core);
+    return write_now(core);
+  }
+  render_and_queue(core, request);
+  return write_now(core);
+}
+
+void release_held_update(HostCore& core) {
+  if (core.held.held && !update_pending(core)) {
+    core.held.held = false;
+    if (!core.output.gone) {
+      render_and_queue(core, core.held.request);
+      write_now(core);
+    }
+    core.held.changes = PageChanges{};
+  }
+}
+
+SendResult finish_updates(HostCore& core) {
+  for (;;) {
+    if (pending_termination_signal() != 0) return SendResult::interrupted;
+    release_held_update(core);
+    const SendResult sent = send_queued(core);
+    if (sent == SendResult::gone || core.output.gone) return SendResult::gone;
+    if (!core.held.held && !output_waiting(core.output)) return SendResult::done;
+  }
 }
 
 SendResult send_bytes(HostCore& core, std::string_view bytes) {
   core.queue(bytes);
-  return send_queued(core);
+  return write_now(core);
 }
 
 bool begin_give_back(HostCore& core) {
@@ -61,7 +128,9 @@ bool begin_give_back(HostCore& core) {
   return true;
 }
 
-bool send_give_back(HostCore& core, int cursor_row, int cursor_column) {
+bool send_give_back(HostCore& core, int cursor_row, int cursor_column, bool updates_first) {
+  if (updates_first) finish_updates(core);
+  core.held = HeldUpdate{};
   core.queue(give_back_sequence(core.profile.family, cursor_row, cursor_column,
                                 core.shown.bright_background_mode));
   return drain_within(core.output, core.clock, kGiveBackBound);

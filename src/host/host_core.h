@@ -5,6 +5,7 @@
 // for the viewer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,17 @@ enum class CallerGone {
 // "hung up", "stalled" and the like, as the call's log line says it.
 std::string_view caller_gone_text(CallerGone why);
 
+// The latest page the console asked for while the viewer had not yet taken the last update: no
+// update is queued behind another. Once the output has taken what is pending, one update brings
+// the viewer from what it then shows to this page.
+struct HeldUpdate {
+  bool held = false;
+  VideoBuffer page{};
+  PageChanges changes{};  // every change since the last update queued
+  ScreenRequest request;  // its page, changes and palette point into this struct
+  std::array<Rgb, 16> palette{};
+};
+
 struct HostCore {
   WaitClock clock = monotonic_wait_clock();
   // The viewer's output, written without blocking; gone once a write fails (or, where the host
@@ -44,11 +56,13 @@ struct HostCore {
   // reported this type, with this character set.
   std::optional<std::string> forced_terminal_type;
   std::optional<CharacterSet> forced_charset;
-  TerminalShown shown;     // what the viewer's terminal shows once the pending bytes are out
-  std::string update;      // the bytes of the update being sent, its room kept between updates
-  KeyBuffer keys;          // what the viewer has typed, decoded when the prompt asks
-  IdleLimit idle;          // a key wait with no limit ends after it
-  Nanoseconds started{0};  // when the take-over began
+  TerminalShown shown;  // what the viewer's terminal shows once the pending bytes are out
+  std::string update;   // the bytes of the update being sent, its room kept between updates
+  HeldUpdate held;      // the page asked for while the last update was pending
+  std::uint64_t update_end = 0;  // where the last update ends in the output (PendingOutput::queued)
+  KeyBuffer keys;                // what the viewer has typed, decoded when the prompt asks
+  IdleLimit idle;                // a key wait with no limit ends after it
+  Nanoseconds started{0};        // when the take-over began
   bool taken_over = false;
   bool given_back = false;
 
@@ -71,10 +85,20 @@ void finish_take_over(HostCore& core, const TerminalProfile& profile);
 // once, then as the host's wait finds room. `interrupted` when a signal comes first.
 SendResult send_queued(HostCore& core);
 
-// The bytes that bring the viewer's terminal from what it shows to `request`, queued and sent.
+// The bytes that bring the viewer's terminal from what it shows to `request`, queued and written
+// as far as the output takes them now; while bytes are still pending the request is held instead
+// (HeldUpdate). Never waits for the viewer: the rest goes out in the host's waits.
 SendResult show_update(HostCore& core, const ScreenRequest& request);
 
-// `bytes` (the bell) queued behind every update and sent.
+// What every host's wait does last: the held update rendered and queued once the output has
+// taken everything before it.
+void release_held_update(HostCore& core);
+
+// Every update sent, the held one included, waiting as long as the host's wait allows: before
+// the give-back. `interrupted` if a signal that ends the program comes first.
+SendResult finish_updates(HostCore& core);
+
+// `bytes` (the bell) queued behind what is pending and written as far as the output takes them.
 SendResult send_bytes(HostCore& core, std::string_view bytes);
 
 // Whether the give-back is still to be done, and if so, marks it done: it is done once, and only
@@ -82,8 +106,9 @@ SendResult send_bytes(HostCore& core, std::string_view bytes);
 bool begin_give_back(HostCore& core);
 
 // The give-back's bytes for the cursor at the given place queued and written within
-// kGiveBackBound. True if the viewer took all of them.
-bool send_give_back(HostCore& core, int cursor_row, int cursor_column);
+// kGiveBackBound, after every update (with `updates_first`, as at the show's end; a stop gives
+// the terminal back at once). True if the viewer took all of them.
+bool send_give_back(HostCore& core, int cursor_row, int cursor_column, bool updates_first = true);
 
 // How a call ended, as its log line says it: idle at a key wait, the caller gone (and why, when
 // `gone` says so), ended by a signal, or the show's end.

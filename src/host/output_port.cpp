@@ -1,6 +1,7 @@
 #include "host/output_port.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,6 +82,12 @@ long write_some(const OutputPort& port, std::string_view bytes) {
   if (n >= 0) return static_cast<long>(n);
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   return -1;
+}
+
+std::optional<long> unacknowledged_bytes(const OutputPort& port) {
+  int count = 0;
+  if (ioctl(port.fd, port.socket ? SIOCOUTQ : TIOCOUTQ, &count) != 0) return std::nullopt;
+  return count;
 }
 
 }  // namespace bbs

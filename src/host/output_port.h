@@ -9,6 +9,7 @@
 // (another program made it non-blocking) means only that.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace bbs {
@@ -30,5 +31,10 @@ OutputPort open_output_port(int fd);
 // Writes what the output takes of `bytes` now: the count written, 0 when it is full (or a signal
 // came first), -1 when it is gone (closed reader, hung-up terminal, any other failure).
 long write_some(const OutputPort& port, std::string_view bytes);
+
+// The bytes written to the port that its far end has not yet taken: a TCP socket's unsent and
+// unacknowledged ones (SIOCOUTQ), a terminal's unsent ones (TIOCOUTQ). None where it cannot
+// say (a pipe, a file).
+std::optional<long> unacknowledged_bytes(const OutputPort& port);
 
 }  // namespace bbs

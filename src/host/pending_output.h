@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,10 +37,21 @@ struct PendingOutput {
   std::optional<Nanoseconds> stall_limit;
   std::string bytes;  // queued, the first `sent` of them written
   std::size_t sent = 0;
+  // Every byte ever queued, and of them those written or dropped: where a byte stands.
+  std::uint64_t queued = 0;
+  std::uint64_t written = 0;
   Nanoseconds last_progress{0};  // when the output last took a byte, or was first sent one
-  bool gone = false;             // a write failed, or the output stalled: nothing more goes
-  bool stalled = false;          // gone by the stall limit
-  int write_error = 0;           // the error the failed write gave, when that was the end
+  // Bytes written and not yet taken by the far end (a socket's unacknowledged bytes, a
+  // terminal's unsent ones), as last read; none where the descriptor cannot say. Their going
+  // down is progress too: a slow viewer takes bytes while no write succeeds.
+  std::optional<long> unacknowledged;
+  Nanoseconds unacknowledged_read_at{0};
+  // Paced: at most this many bytes a second written (a modem's rate), none: as fast as taken.
+  std::optional<long> bytes_per_second;
+  Nanoseconds paced_until{0};  // when the bytes written so far have gone at that rate
+  bool gone = false;           // a write failed, or the output stalled: nothing more goes
+  bool stalled = false;        // gone by the stall limit
+  int write_error = 0;         // the error the failed write gave, when that was the end
 };
 
 // Bytes queued and not yet written.
@@ -55,8 +67,12 @@ bool output_backed_up(const PendingOutput& output);
 // taken everything so far starts its stall limit `now`.
 void queue_output(PendingOutput& output, std::string_view bytes, Nanoseconds now);
 
-// Writes what the output takes of the pending bytes now; marks it gone when the write fails.
+// Writes what the output takes of the pending bytes now (paced: what the rate allows by now);
+// marks it gone when the write fails.
 void write_pending(PendingOutput& output, Nanoseconds now);
+
+// Paced at `bits_per_second`, ten bits a byte.
+void pace_output(PendingOutput& output, long bits_per_second);
 
 // Drops what is pending, unwritten.
 void discard_pending(PendingOutput& output);
@@ -66,8 +82,9 @@ void lose_output(PendingOutput& output);
 
 // The one wait (host/event_wait.h) as a host makes it with this output: `request` (its
 // input, its deadline) and, while bytes are pending, room on the output, the deadline brought
-// forward to the stall limit. Room found is written into at once, and an output that has taken
-// nothing for the stall limit is gone. The caller deals with its input.
+// forward to the stall limit (and, paced, the output watched only once the rate allows more).
+// Room found is written into at once, and an output that has taken nothing for the stall limit
+// is gone. `deadline` in what it returns is the request's own. The caller deals with its input.
 WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor request);
 
 // Sends every pending byte: what the output takes at once, then the rest as `wait` (the host's
@@ -77,7 +94,8 @@ SendResult send_pending(PendingOutput& output, const WaitClock& clock,
                         const std::function<WokenBy()>& wait);
 
 // Writes what is pending for at most `bound`, waiting for nothing but room: the bytes that give
-// a host back, which a viewer that takes nothing must not hold up. True if all of it went out.
+// a host back, which a viewer that takes nothing must not hold up (paced, `bound` beyond the time
+// the rate takes for them). True if all of it went out.
 bool drain_within(PendingOutput& output, const WaitClock& clock, Nanoseconds bound);
 
 }  // namespace bbs

@@ -23,6 +23,8 @@ constexpr OptionDefinition kConnect{"--connect", "", "HOST:PORT",
                                     "with --door: play to the board's door server there"};
 constexpr OptionDefinition kTerminal{"--terminal", "", "TYPE",
                                      "play as to a terminal of TYPE, whatever TERM says"};
+constexpr OptionDefinition kBaud{"--baud", "", "BPS",
+                                 "send at BPS bits a second, as a modem (300-115200)"};
 constexpr OptionDefinition kAd{"--ad", "", "FILE|DIR",
                                "play the ad FILE, or one of DIR's *.toml at random"};
 constexpr OptionDefinition kCheck{"--check", "", "FILE",
@@ -31,9 +33,9 @@ constexpr OptionDefinition kExportAns{"--export-ans", "", "FILE",
                                       "write the ad's page to FILE as .ANS, then exit"};
 constexpr OptionDefinition kServed{"--served", "", "",
                                    "play to a caller here: errors to syslog, not shown"};
-constexpr std::array<const OptionDefinition*, 12> kProgramOptions = {
-    &kHelp, &kVersion, &kTelnet,   &kDoor, &kConnect, &kServed,
-    &kIdle, &kCharset, &kTerminal, &kAd,   &kCheck,   &kExportAns};
+constexpr std::array<const OptionDefinition*, 13> kProgramOptions = {
+    &kHelp,    &kVersion,  &kTelnet, &kDoor, &kConnect, &kServed,   &kIdle,
+    &kCharset, &kTerminal, &kBaud,   &kAd,   &kCheck,   &kExportAns};
 
 // The longest terminal type --terminal takes, as the call log keeps them.
 constexpr std::size_t kMaxTerminalTypeLength = 40;
@@ -47,15 +49,16 @@ bool is_terminal_type(std::string_view text) {
 // The longest idle limit --idle takes: a day.
 constexpr int kMaxIdleSeconds = 86400;
 
-std::optional<int> seconds_named(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int seconds = 0;
+// A number of decimal digits alone, from `least` to `most`.
+std::optional<int> number_named(std::string_view text, int least, int most) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int number = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
+    number = number * 10 + (c - '0');
   }
-  if (seconds > kMaxIdleSeconds) return std::nullopt;
-  return seconds;
+  if (number < least || number > most) return std::nullopt;
+  return number;
 }
 
 }  // namespace
@@ -137,7 +140,7 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
             quoted_text(given.value);
       }
     } else if (given.option == &kIdle) {
-      command_line.idle_seconds = seconds_named(given.value);
+      command_line.idle_seconds = number_named(given.value, 0, kMaxIdleSeconds);
       if (!command_line.idle_seconds && refusal.empty()) {
         refusal = "option '--idle' takes a number of seconds from 0 to 86400, not " +
                   quoted_text(given.value);
@@ -146,6 +149,12 @@ CommandLine read_command_line(int argc, const char* const argv[]) {
       command_line.charset = character_set_named(given.value);
       if (!command_line.charset && refusal.empty()) {
         refusal = "option '--charset' takes cp437 or utf8, not " + quoted_text(given.value);
+      }
+    } else if (given.option == &kBaud) {
+      command_line.baud = number_named(given.value, kLeastBaud, kMostBaud);
+      if (!command_line.baud && refusal.empty()) {
+        refusal = "option '--baud' takes bits a second from 300 to 115200, not " +
+                  quoted_text(given.value);
       }
     } else if (given.option == &kAd || given.option == &kCheck || given.option == &kExportAns) {
       if (given.value.empty() && refusal.empty()) {

@@ -63,16 +63,22 @@ struct CommandLine {
   // --served: the show is played to a caller whose terminal standard error is (the SSH command
   // sets it): what names the board's files goes to the system log instead.
   bool served = false;
+  // --baud BPS: every byte to the viewer paced at BPS bits a second, ten bits a byte.
+  std::optional<int> baud;
   // --ad FILE|DIR: the ad file played, or the folder of ad files one is chosen from.
   std::optional<std::string> ad_path;
   // --check FILE (an ad or art file to read) or --export-ans FILE (the .ANS to write).
   std::string tool_file;
 };
 
+// The rates --baud takes.
+inline constexpr int kLeastBaud = 300;
+inline constexpr int kMostBaud = 115200;
+
 // Reads the program's own command line (`argv[0]` is its name). --help wins over --version, a
-// refusal over both; with no arguments the show plays. --idle, --charset, --terminal and --ad
-// serve the local terminal, a telnet caller and a door alike; each is refused with a value it
-// does not take; --telnet with --door is refused, --connect without --door, and --check or
+// refusal over both; with no arguments the show plays. --idle, --charset, --terminal, --baud
+// and --ad serve the local terminal, a telnet caller and a door alike; each is refused with a value
+// it does not take; --telnet with --door is refused, --connect without --door, and --check or
 // --export-ans with a way to play (--check with --ad too, and the two together).
 CommandLine read_command_line(int argc, const char* const argv[]);
 

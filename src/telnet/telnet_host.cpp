@@ -119,6 +119,7 @@ WokenBy wait_on_connection(TelnetHost& host, std::optional<Nanoseconds> deadline
   if (woken.input) read_from_caller(host);
   if (woken.hung_up && !host.gone) end_call(host, hang_up_of(host.input_fd));
   note_output_lost(host);
+  release_held_update(host.core);
   return woken;
 }
 

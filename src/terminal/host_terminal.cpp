@@ -44,6 +44,7 @@ WokenBy wait_on_terminal(HostTerminal& host, std::optional<Nanoseconds> deadline
       WaitFor{.input_fd = keyboard_input_to_watch(host.keyboard, core.keys, for_key),
               .deadline = deadline});
   if (woken.input) take_typed_bytes(host.keyboard, core.keys, core.clock.now());
+  release_held_update(core);
   return woken;
 }
 
@@ -161,7 +162,8 @@ HostEvent HostTerminal::handle_events(int cursor_row, int cursor_column) {
     event.kind = HostEvent::Kind::redraw;
   }
   if (take_stop_request()) {
-    give_back(cursor_row, cursor_column);
+    // At once: what the show had still to send is drawn again on continue.
+    give_back_terminal(cursor_row, cursor_column, false);
     stop_until_continued();
     core.given_back = false;
     const bool raw = !keyboard.is_terminal || take_over_tty(keyboard.fd, keyboard_modes);
@@ -178,13 +180,19 @@ HostEvent HostTerminal::handle_events(int cursor_row, int cursor_column) {
 }
 
 void HostTerminal::give_back(int cursor_row, int cursor_column) {
+  give_back_terminal(cursor_row, cursor_column, true);
+}
+
+void HostTerminal::give_back_terminal(int cursor_row, int cursor_column, bool updates_first) {
   if (!begin_give_back(core)) return;
   // Written after a hang-up too: the terminal may still be there, and where it is gone the
   // write fails at once.
   if (!core.output.gone) {
-    give_back_cut_short = !send_give_back(core, cursor_row, cursor_column) && !core.output.gone;
+    give_back_cut_short =
+        !send_give_back(core, cursor_row, cursor_column, updates_first) && !core.output.gone;
   }
   discard_pending(core.output);
+  core.held = HeldUpdate{};
   give_back_tty(keyboard.fd, keyboard_modes);
   if (after_give_back) after_give_back();
 }

@@ -63,6 +63,8 @@ struct HostTerminal final : Host {
   // kGiveBackBound; then the keyboard's modes restored, in every case. After a hang-up too: a
   // terminal still there takes it, one gone fails the write at once.
   void give_back(int cursor_row, int cursor_column) override;
+  // The give-back, after every update is out when `updates_first` (at the show's end).
+  void give_back_terminal(int cursor_row, int cursor_column, bool updates_first);
   // On standard error, after the program's name, when that is a terminal or a regular file (a
   // person reads it, or it is kept as a log), never into a pipe or a socket that may carry
   // something else; not on a terminal once the give-back found it taking nothing (the note would

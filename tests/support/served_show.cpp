@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,11 +54,14 @@ ServedShow::~ServedShow() {
   }
 }
 
-int ServedShow::connect_caller(int receive_buffer) const {
+int ServedShow::connect_caller(int receive_buffer, int segment_size) const {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (receive_buffer > 0) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  }
+  if (segment_size > 0) {
+    setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment_size, sizeof segment_size);
   }
   sockaddr_in to{};
   to.sin_family = AF_INET;

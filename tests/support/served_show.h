@@ -33,7 +33,7 @@ class ServedShow {
   int port() const { return port_; }
   // A new connection to it, as a caller's, with its receive buffer made `receive_buffer` bytes
   // first when that is not 0; -1 if none could be made.
-  int connect_caller(int receive_buffer = 0) const;
+  int connect_caller(int receive_buffer = 0, int segment_size = 0) const;
 
   // The process ids of the calls started so far, waiting until there are `count` of them.
   std::vector<pid_t> wait_for_calls(std::size_t count,

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 namespace bbs::testing {
 namespace {
@@ -31,7 +33,7 @@ std::string telnet_bytes::window_size(int columns, int rows) {
 }
 
 TelnetCaller::TelnetCaller(const ServedShow& show, CallerOptions options)
-    : TelnetCaller(show.connect_caller(options.receive_buffer), options) {}
+    : TelnetCaller(show.connect_caller(options.receive_buffer, options.segment_size), options) {}
 
 TelnetCaller::TelnetCaller(int connection, CallerOptions options)
     : options_(std::move(options)),
@@ -156,10 +158,25 @@ bool TelnetCaller::pump(std::chrono::milliseconds timeout) {
   if (fd_ < 0 || closed_) {
     return false;
   }
+  std::size_t most = 65536;
+  if (options_.read_bits_per_second > 0) {
+    // The rate's bytes since the call began, less those read: none now, and the wait is a sleep
+    // until the next one is due.
+    const auto since =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - called_);
+    const auto allowed = static_cast<std::size_t>(
+        static_cast<long long>(options_.read_bits_per_second / 10) * since.count() / 1'000'000);
+    most = std::min(most, allowed > received_.size() ? allowed - received_.size() : 0);
+    if (most == 0) {
+      std::this_thread::sleep_for(
+          std::min<std::chrono::milliseconds>(timeout, std::chrono::milliseconds(5)));
+      return true;
+    }
+  }
   pollfd pfd{fd_, POLLIN, 0};
   if (poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0) return true;
   char buffer[65536];
-  const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+  const ssize_t n = recv(fd_, buffer, most, 0);
   if (n > 0) {
     take(std::string_view(buffer, static_cast<std::size_t>(n)));
     return true;

@@ -36,6 +36,13 @@ struct CallerOptions {
   // How the emulated terminal behaves at its right margin, when not as its family's does (a web
   // client that wraps at once whatever it is told, say).
   std::optional<RightMargin> margin = std::nullopt;
+  // When set, the caller reads no faster than this many bits a second, ten bits a byte, counted
+  // from the moment it called: a modem behind a relay (with `receive_buffer`, a relay that
+  // buffers little).
+  int read_bits_per_second = 0;
+  // When set, the largest TCP segment the caller takes, as over a real path (loopback's are
+  // 64 KiB, so a small receive window there reopens only once almost all of it is read).
+  int segment_size = 0;
 };
 
 class TelnetCaller {
@@ -61,8 +68,8 @@ class TelnetCaller {
   // terminal reflowing its lines might) until the server draws over them.
   void resize_screen(int rows, int columns);
 
-  // Reads what has come, waiting up to `timeout` for it, answering negotiation. False once the
-  // server has closed the connection.
+  // Reads what has come (at a read rate: as much as it allows now), waiting up to `timeout` for
+  // it, answering negotiation. False once the server has closed the connection.
   bool pump(std::chrono::milliseconds timeout);
   bool wait_for(const std::function<bool(const EmulatedTerminal&)>& ready,
                 std::chrono::milliseconds timeout = kGenerousTimeout);
@@ -85,6 +92,7 @@ class TelnetCaller {
   void send_all(std::string_view bytes);
 
   CallerOptions options_;
+  std::chrono::steady_clock::time_point called_ = std::chrono::steady_clock::now();
   int fd_ = -1;
   bool closed_ = false;
   std::string received_;

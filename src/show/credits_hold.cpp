@@ -1,4 +1,4 @@
-#include "door/door_ending.h"
+#include "show/credits_hold.h"
 
 #include <chrono>
 
@@ -6,7 +6,7 @@
 
 namespace bbs {
 
-void end_door_show(TextConsole& console) {
+void end_show_holding_credits(TextConsole& console) {
   present(console);
   Host& host = console.host;
   host.discard_pending_keys();
