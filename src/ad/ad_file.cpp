@@ -1,16 +1,16 @@
 #include "ad/ad_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <toml++/toml.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
+#include "art/art_file.h"
 #include "art/plain_picture.h"
 #include "render/glyphs.h"
 
@@ -306,36 +306,23 @@ Advertisement read_advertisement(const toml::table& top, const std::string& path
   return ad;
 }
 
-// Reads the ad file at `path` into `text` with the system's own calls (a stream's first use
-// costs a start more than the whole read); the error naming the file, or empty.
+// Reads the ad file at `path` into `text`; the error naming the file, or empty.
 std::string read_whole_file(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return path + ": " + std::strerror(errno);
-  if (!S_ISREG(status.st_mode)) return path + ": not a regular file";
-  const std::string too_large = path + ": over the 1 MiB an ad file may take";
-  if (static_cast<std::size_t>(status.st_size) > kMaxAdFileBytes) return too_large;
-  // One byte more than the file holds, so that one that grew meanwhile is seen to.
-  text.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t n = read(fd, text.data() + got, text.size() - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return path + ": " + std::strerror(errno);
-    }
-    got += static_cast<std::size_t>(n);
-    if (got > kMaxAdFileBytes) return too_large;
-    if (got == text.size()) text.resize(std::min(text.size() * 2, kMaxAdFileBytes + 1));
+  std::vector<std::uint8_t> bytes;
+  const BoundedRead read = read_bounded_file(path, kMaxAdFileBytes, bytes);
+  switch (read.fault) {
+    case BoundedRead::Fault::none:
+      text.assign(bytes.begin(), bytes.end());
+      return {};
+    case BoundedRead::Fault::system_call:
+      return path + ": " + std::strerror(read.error);
+    case BoundedRead::Fault::directory:
+    case BoundedRead::Fault::not_regular:
+      return path + ": not a regular file";
+    case BoundedRead::Fault::too_large:
+      break;
   }
-  text.resize(got);
-  return {};
+  return path + ": over the 1 MiB an ad file may take";
 }
 
 // The ad file as toml++ is given it: ASCII alone, the same TOML. toml++ 3.3 asks of a character
