@@ -144,7 +144,10 @@ TEST_P(CallFloodedWithCommands, EndsByTheIdleLimitAsleepThroughTheFlood) {
       measured = Clock::now() - prompt;
     }
   }
-  ASSERT_FALSE(call.running()) << "the flood kept the call alive past its idle limit";
+  // The loop ended because the call did, not because the time ran out (a process seen ending
+  // may still be seen by /proc a moment longer, so its end is not asked again).
+  ASSERT_LT(Clock::now() - prompt, testing::kGenerousTimeout)
+      << "the flood kept the call alive past its idle limit";
   EXPECT_EQ(call.exit_status(), std::optional<int>(1)) << "ended as idle\n" << call.log();
   std::cout << "after the prompt: " << cpu_used.count() << " ms of CPU in "
             << std::chrono::duration_cast<std::chrono::milliseconds>(measured).count() << " ms\n";

@@ -150,8 +150,9 @@ char process_state(pid_t pid) {
 }
 
 bool process_running(pid_t pid) {
+  // 'Z' a zombie, 'X' a process being reaped: both have ended.
   const char state = process_state(pid);
-  return state != '?' && state != 'Z';
+  return state != '?' && state != 'Z' && state != 'X';
 }
 
 std::vector<pid_t> children_of(pid_t pid) {
