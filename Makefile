@@ -17,6 +17,7 @@ SANITIZE_DIR := build/sanitize
 BENCH_DIR := build/bench
 BENCH_RUNS ?= 3
 BENCH_COLOUR ?= truecolor
+BENCH_ONLY ?=
 CALLGRIND_DIR := build/callgrind
 VALGRIND_DIR := build/valgrind
 PREFIX ?= /usr/local
@@ -71,14 +72,17 @@ deb:
 	@cd $(DEB_DIR) && cpack -G DEB | grep 'package:'
 
 # The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round),
-# then the load table, $(BENCH_CALLERS) callers at once (about 90 s).
+# then the slow-link table, five telnet calls side by side (about 60 s), then the load table,
+# $(BENCH_CALLERS) callers at once (about 90 s). BENCH_ONLY=pages, starts, slow-link or callers
+# runs that table alone (after the table of pages, which plays nothing).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).
 bench:
 	@scripts/install-deps.sh bench
 	@cmake -S . -B $(BENCH_DIR) $(QUIET_CMAKE) -DCMAKE_BUILD_TYPE=Release -DBBS_AD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target bbs-ad-bench
 	@$(BENCH_DIR)/bench/bbs-ad-bench --runs $(BENCH_RUNS) --colour $(BENCH_COLOUR) \
-		--callers $(BENCH_CALLERS) --csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png
+		--callers $(BENCH_CALLERS) --csv $(BENCH_DIR)/frames.csv --plot $(BENCH_DIR)/bench-frames.png \
+		$(if $(BENCH_ONLY),--only-$(BENCH_ONLY))
 
 # The user-space instructions of one marquee frame, counted by callgrind in a release build (the
 # whole show is played once, about 18 s). The profile is left in $(CALLGRIND_DIR).

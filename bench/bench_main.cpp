@@ -3,7 +3,8 @@
 //
 //   bbs-ad-bench [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] [--plot FILE]
 //                [--callers N] [--flooders N] [--flood-seconds S] [--harness-cpus N]
-//                [--starts N] [--only-starts] [--only-callers] [--only-pages]
+//                [--starts N] [--no-slow-link] [--only-starts] [--only-slow-link]
+//                [--only-callers] [--only-pages]
 //
 // First the table of pages, which plays nothing: the bytes of the first page, the credits page
 // and the whole show in every family, as the program's renderer makes them, against the lower
@@ -15,7 +16,9 @@
 // callers at once over telnet (1000 by default, 0 for no table), on the processors the harness
 // leaves and on 2; and up to 100 beside N flooding callers (50 by default) that flood for S seconds
 // (20). The callers' harness keeps to N processors of its own (a third by default) where there are
-// 6 or more.
+// 6 or more. Between the start table and the load table, the slow-link table (slow_link.h):
+// the show over telnet to a fast caller, with --baud 33600, 9600 and 2400, and to a caller behind
+// a relay that reads at 2400 bps, side by side (about 80 s; --no-slow-link for none).
 //
 // Each contender runs under the measuring wrapper (measured_run.cpp), which reports its own CPU,
 // wake-ups, peak memory and the time of its exec. Its output is read from the terminal's master
@@ -56,6 +59,7 @@
 #include "presenter.h"
 #include "render/screen_output.h"
 #include "show/marquee.h"
+#include "slow_link.h"
 
 namespace bbs::bench {
 namespace {
@@ -85,6 +89,8 @@ struct Options {
   bool only_callers = false;
   bool only_starts = false;
   bool only_pages = false;
+  bool only_slow_link = false;
+  bool slow_link = true;
   int starts = 40;  // of each contender in the table of the start alone
 };
 
@@ -626,6 +632,10 @@ bool parse(int argc, char** argv, Options& options) {
       options.starts = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--only-starts") {
       options.only_starts = true;
+    } else if (arg == "--only-slow-link") {
+      options.only_slow_link = true;
+    } else if (arg == "--no-slow-link") {
+      options.slow_link = false;
     } else if (arg == "--only-pages") {
       options.only_pages = true;
     } else if (arg == "--only-callers") {
@@ -648,7 +658,8 @@ int main(int argc, char** argv) {
         stderr,
         "usage: %s [--runs N] [--colour truecolor|256|16] [--art DIR] [--csv FILE] "
         "[--plot FILE] [--callers N] [--flooders N] [--flood-seconds S] "
-        "[--harness-cpus N] [--starts N] [--only-starts] [--only-callers] [--only-pages]\n",
+        "[--harness-cpus N] [--starts N] [--no-slow-link] [--only-starts] [--only-slow-link] "
+        "[--only-callers] [--only-pages]\n",
         argv[0]);
     return 2;
   }
@@ -662,6 +673,7 @@ int main(int argc, char** argv) {
   const ShowScript script = build_show_script(*picture);
   print_pages(script);
   if (options.only_pages) return 0;
+  if (options.only_slow_link) return run_slow_link(BBS_AD_BINARY, options.art, script) ? 0 : 1;
   const CallersOptions callers = load_table(options);
   if (options.only_callers) return run_callers(callers, script) ? 0 : 1;
 
@@ -739,6 +751,9 @@ int main(int argc, char** argv) {
   print_targets(results[0], results[1], results[4], results[5], bound_frames.median,
                 bound_frames.largest, pauses_and_keys(script));
   if (options.starts > 0) print_starts(starting, script, options);
+  if (options.slow_link && !run_slow_link(BBS_AD_BINARY, options.art, script)) {
+    std::fprintf(stderr, "some slow-link calls did not complete\n");
+  }
 
   if (!options.csv.empty()) {
     write_csv(options.csv, contenders, last_runs, frame_bounds);

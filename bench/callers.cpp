@@ -31,6 +31,7 @@
 #include "call_report.h"
 #include "figures.h"
 #include "load_figures.h"
+#include "telnet_stream.h"
 
 namespace bbs::bench {
 namespace {
@@ -100,7 +101,7 @@ bool connect_made(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-// One ordinary caller: its connection, the telnet command being read, and what it has seen.
+// One ordinary caller: its connection, the telnet stream being read, and what it has seen.
 struct Caller {
   int fd = -1;
   int port = 0;
@@ -108,7 +109,7 @@ struct Caller {
   bool closed = false;
   bool typed = false;
   bool hang_up_at_picture = false;  // a caller that only times the start
-  std::string command;              // from IAC on, while one is being read
+  TelnetStream telnet;
   std::unique_ptr<ArrivalDetector> detector;
   Clock connect_started{};
 };
@@ -150,37 +151,9 @@ void answer(Caller& caller, const std::string& command) {
 
 // The show's bytes of what came, the commands answered.
 std::string take(Caller& caller, std::string_view bytes) {
-  std::string data;
-  for (const char c : bytes) {
-    std::string& command = caller.command;
-    if (command.empty()) {
-      if (c == IAC) {
-        command += c;
-      } else {
-        data += c;
-      }
-      continue;
-    }
-    command += c;
-    const char verb = command[1];
-    bool complete = false;
-    if (command.size() == 2) {
-      if (verb == IAC) {
-        data += IAC;
-        command.clear();
-        continue;
-      }
-      complete = verb != SB && !(verb >= WILL && verb <= DONT);
-    } else if (verb == SB) {
-      complete = command.size() >= 5 && command[command.size() - 2] == IAC && command.back() == SE;
-    } else {
-      complete = true;
-    }
-    if (complete) {
-      answer(caller, command);
-      command.clear();
-    }
-  }
+  std::vector<std::string> commands;
+  std::string data = caller.telnet.take(bytes, &commands);
+  for (const std::string& command : commands) answer(caller, command);
   return data;
 }
 

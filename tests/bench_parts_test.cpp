@@ -21,6 +21,7 @@
 #include "lower_bound.h"
 #include "render/screen_output.h"
 #include "show/marquee.h"
+#include "telnet_stream.h"
 
 namespace bbs {
 namespace {
@@ -248,6 +249,33 @@ TEST(BenchLoadFigures, KeepsTheHarnessOffTheCallsProcessorsWhereThereAreEnough) 
       EXPECT_EQ(split.calls.back() + 1, split.harness.front());
     }
   }
+}
+
+// A caller's stream cut anywhere, even inside a command, gives the same show's bytes and the
+// same whole commands: IAC IAC is a 255 of the show's, a two-byte command, a verb and its option,
+// a subnegotiation to its IAC SE.
+TEST(BenchTelnetStream, TakesTheShowsBytesAndEachCommandWholeHoweverTheStreamIsCut) {
+  const std::string stream = std::string("\xff\xfd\x18", 3) + "ab" + std::string("\xff\xff", 2) +
+                             "c" + std::string("\xff\xfa\x18\x01\xff\xf0", 6) +
+                             std::string("\xff\xf1", 2) + "d" + std::string("\xff\xfb\x01", 3);
+  const std::string data =
+      "ab\xff"
+      "cd";
+  const std::vector<std::string> commands = {
+      std::string("\xff\xfd\x18", 3), std::string("\xff\xfa\x18\x01\xff\xf0", 6),
+      std::string("\xff\xf1", 2), std::string("\xff\xfb\x01", 3)};
+  for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
+    bench::TelnetStream telnet;
+    std::vector<std::string> taken;
+    std::string shown;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      shown += telnet.take(std::string_view(stream).substr(at, piece), &taken);
+    }
+    EXPECT_EQ(shown, data) << "pieces of " << piece;
+    EXPECT_EQ(taken, commands) << "pieces of " << piece;
+    EXPECT_TRUE(telnet.command.empty());
+  }
+  EXPECT_EQ(bench::TelnetStream{}.take(std::string("x\xff\xfd", 3)), "x") << "a cut-off command";
 }
 
 TEST(BenchCallReport, ReadsThePeakFromAProcessStatusAndRoundTripsAReport) {
