@@ -4,8 +4,13 @@
 #include "host/pending_output.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <linux/sockios.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +67,93 @@ struct Viewer {
     }
   }
 };
+
+// A loopback TCP connection: the output's end and a caller's, which reads only when told to.
+struct Connection {
+  int output = -1;
+  int caller = -1;
+  Connection() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("loopback connection failed");
+    }
+    output = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    close(listener);
+    if (output < 0) throw std::runtime_error("accept failed");
+    fcntl(caller, F_SETFL, O_NONBLOCK);
+  }
+  ~Connection() {
+    close(output);
+    close(caller);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Fills the caller's buffer and the output's to the brim.
+  void fill() const {
+    const std::string page(4096, 'f');
+    while (send(output, page.data(), page.size(), MSG_DONTWAIT) > 0) {
+    }
+  }
+  // Reads until the output's end has nothing left untaken (a second at most).
+  void take_everything() const {
+    char taken[65536];
+    for (int tries = 0; tries < 1000; ++tries) {
+      while (recv(caller, taken, sizeof taken, 0) > 0) {
+      }
+      int untaken = 0;
+      if (ioctl(output, SIOCOUTQ, &untaken) == 0 && untaken == 0) return;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+};
+
+// What waits in a socket's buffers counts as a queue too. Past kFarEndBacklogBytes untaken the
+// far end is backed up (a pipe never is); the wait reads the backlog and returns once a caller
+// who reads has taken it, and a caller who takes nothing is gone after three stall limits.
+TEST(PendingOutput, ASocketsUntakenBytesHoldUpdatesUntilTakenOrThreeStallLimits) {
+  {
+    Viewer viewer;
+    viewer.fill();
+    PendingOutput output;
+    output.port = open_output_port(viewer.output_fd());
+    EXPECT_FALSE(far_end_backed_up(output, Nanoseconds(0))) << "a pipe";
+  }
+  struct Case {
+    const char* caller;
+    bool reads;
+    Nanoseconds returns_at;
+  };
+  const Case cases[] = {{"reads at 10 ms", true, kBacklogReadInterval},
+                        {"takes nothing", false, kBacklogStallFactor * 10s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    Connection connection;
+    testing::FakeClock fake;
+    PendingOutput output;
+    output.port = open_output_port(connection.output);
+    output.stall_limit = 10s;
+    EXPECT_FALSE(far_end_backed_up(output, fake.now())) << "nothing written yet";
+    connection.fill();
+    ASSERT_TRUE(far_end_backed_up(output, fake.now()));
+    if (c.reads) fake.at(10ms, [&] { connection.take_everything(); });
+    wait_with_output(output, fake.clock(), WaitFor{});
+    EXPECT_EQ(fake.now(), c.returns_at);
+    EXPECT_EQ(output.gone, !c.reads);
+    EXPECT_EQ(output.stalled, !c.reads);
+    EXPECT_EQ(far_end_backed_up(output, fake.now()), false);
+  }
+}
 
 // A port of the output's own (non-blocking) is written at once. A description shared with others
 // that may block (the fallback where no description of its own can be opened) is written only

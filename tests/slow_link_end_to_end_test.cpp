@@ -132,8 +132,9 @@ TEST(SlowLinkEndToEnd, Baud2400LocallyIsPacedToTheCredits) {
 
 // A caller behind a relay that reads at 2400 bps through a 4 KiB receive buffer (in segments of
 // 536 bytes, as over a modem's path), with no --baud: while it takes bytes, however slowly, it is
-// no stalled caller; the show goes on without waiting for it, and it sees the prompt and ends on
-// the fast caller's screen.
+// no stalled caller; the show goes on without waiting for it, no update queued behind another in
+// the program or in the connection's buffers, and it sees the prompt and ends on the fast
+// caller's screen.
 TEST(SlowLinkEndToEnd, ACallerReadingAt2400IsNoStalledOneAndGetsTheWholeShow) {
   testing::ShowDirectory show;
   ServedShow served(show.path());
@@ -159,9 +160,12 @@ TEST(SlowLinkEndToEnd, ACallerReadingAt2400IsNoStalledOneAndGetsTheWholeShow) {
   relay.type(" ");
   ASSERT_TRUE(relay.wait_until_closed());
   EXPECT_EQ(difference(relay.screen(), fast.screen()), "");
-  // For the record: the bytes each took.
   std::cout << "relay took " << relay.received().size() << " bytes, the fast caller "
             << fast.received().size() << "\n";
+  // What waited in the connection's buffers was no queue of frames either: merged updates cost
+  // the slow caller fewer bytes than every frame cost the fast one.
+  EXPECT_LT(relay.received().size(), fast.received().size())
+      << "every frame was queued behind the last";
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ SendResult HeadlessHost::bell() {
   return SendResult::done;
 }
 
+SendResult HeadlessHost::finish_showing() {
+  return SendResult::done;
+}
+
 Nanoseconds HeadlessHost::now() const {
   return clock.now();
 }

@@ -23,6 +23,7 @@ struct HeadlessHost final : Host {
 
   SendResult show(const ScreenRequest& request) override;
   SendResult bell() override;
+  SendResult finish_showing() override;
   Nanoseconds now() const override;
   bool sleep_until(Nanoseconds deadline) override;
   // A key from the queue, or `end_of_input` when it is empty; never waits.

@@ -49,6 +49,11 @@ class Host {
   // Sounds the bell, after every update shown before it.
   virtual SendResult bell() = 0;
 
+  // Waits until every update shown so far (a held one too) has gone out to the viewer, as far as
+  // the host can tell, however long a slow link takes, within the host's stall limit.
+  // `interrupted` when a signal that ends the program comes first.
+  virtual SendResult finish_showing() = 0;
+
   // The time on the host's clock, which all its waits run on.
   virtual Nanoseconds now() const = 0;
 

@@ -78,9 +78,11 @@ void render_and_queue(HostCore& core, const ScreenRequest& request) {
   core.update_end = core.output.queued;
 }
 
-// Some of the last update's bytes are still to be written.
-bool update_pending(const HostCore& core) {
-  return output_waiting(core.output) && core.output.written < core.update_end;
+// Some of the last update's bytes are still to be written, or the far end has not yet taken
+// what was written before them.
+bool update_pending(HostCore& core) {
+  if (output_waiting(core.output) && core.output.written < core.update_end) return true;
+  return far_end_backed_up(core.output, core.clock.now());
 }
 
 }  // namespace
@@ -114,6 +116,8 @@ SendResult finish_updates(HostCore& core) {
     const SendResult sent = send_queued(core);
     if (sent == SendResult::gone || core.output.gone) return SendResult::gone;
     if (!core.held.held && !output_waiting(core.output)) return SendResult::done;
+    // Held for the far end's backlog, with nothing of ours pending: the wait reads it.
+    if (!output_waiting(core.output)) core.wait(std::nullopt, false);
   }
 }
 

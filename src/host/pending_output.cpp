@@ -42,6 +42,30 @@ Nanoseconds unacknowledged_reading_interval(const PendingOutput& output) {
   return *output.stall_limit / 8;
 }
 
+// Reads the backlog an update waits for: its going down is the far end taking bytes. True once
+// it has fallen to kFarEndBacklogBytes, which ends the hold.
+bool read_backlog(PendingOutput& output, Nanoseconds now) {
+  const std::optional<long> count = unacknowledged_bytes(output.port);
+  output.backlog_read_at = now;
+  if (!count || *count <= kFarEndBacklogBytes) {
+    output.backlog_held = false;
+    return true;
+  }
+  if (*count < output.backlog) output.backlog_progress = now;
+  output.backlog = *count;
+  return false;
+}
+
+// An update waits for the backlog alone: nothing of the program's own is pending.
+bool waits_for_backlog(const PendingOutput& output) {
+  return output.backlog_held && !output_waiting(output) && !output.gone;
+}
+
+bool past_backlog_stall_limit(const PendingOutput& output, Nanoseconds now) {
+  return output.stall_limit &&
+         now >= output.backlog_progress + kBacklogStallFactor * *output.stall_limit;
+}
+
 }  // namespace
 
 std::size_t pending_size(const PendingOutput& output) {
@@ -98,6 +122,22 @@ void pace_output(PendingOutput& output, long bits_per_second) {
   output.bytes_per_second = std::max(1L, bits_per_second / 10);
 }
 
+bool far_end_backed_up(PendingOutput& output, Nanoseconds now) {
+  if (output.gone || !output.port.socket) {
+    output.backlog_held = false;
+    return false;
+  }
+  const std::optional<long> count = unacknowledged_bytes(output.port);
+  const bool backed_up = count && *count > kFarEndBacklogBytes;
+  if (backed_up && !output.backlog_held) {
+    output.backlog_progress = now;
+    output.backlog = *count;
+  }
+  if (backed_up) output.backlog_read_at = now;
+  output.backlog_held = backed_up;
+  return backed_up;
+}
+
 void discard_pending(PendingOutput& output) {
   output.written = output.queued;
   output.bytes.clear();
@@ -125,6 +165,7 @@ WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor 
         bring_forward(output.paced_until);
       }
     }
+    if (waits_for_backlog(output)) bring_forward(output.backlog_read_at + kBacklogReadInterval);
     if (waiting) {
       if (output.stall_limit) {
         bring_forward(output.last_progress + *output.stall_limit);
@@ -144,11 +185,20 @@ WokenBy wait_with_output(PendingOutput& output, const WaitClock& clock, WaitFor 
       output.stalled = stalled_now = true;
       lose_output(output);
     }
+    // The backlog fallen is for the host to act on: the held update goes out.
+    bool backlog_fallen = false;
+    if (waits_for_backlog(output) && now >= output.backlog_read_at + kBacklogReadInterval) {
+      backlog_fallen = read_backlog(output, now);
+      if (!backlog_fallen && past_backlog_stall_limit(output, now)) {
+        output.stalled = stalled_now = true;
+        lose_output(output);
+      }
+    }
     // The moments the wait has set itself (the rate's, the readings of what the far end has
     // taken) are not the request's: it waits on.
     woken.deadline = (woken.deadline && deadline && now >= *deadline) || stalled_now;
     if (woken.signal || woken.input || woken.output || woken.hung_up || woken.deadline ||
-        output.gone) {
+        backlog_fallen || output.gone) {
       return woken;
     }
   }

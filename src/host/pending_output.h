@@ -26,6 +26,19 @@ inline constexpr std::size_t kPendingOutputBound = 64 * 1024;
 // update, the first page in true colour (about 15 KB), so that no update allocates.
 inline constexpr std::size_t kUpdateRoom = 32 * 1024;
 
+// Past this many bytes written to a socket and not yet taken by its far end, the next update
+// waits (HeldUpdate): what waits in the kernel's buffers would otherwise be a queue of frames. A
+// fast caller's acknowledgements keep it far below; a slow caller is given merged updates.
+inline constexpr long kFarEndBacklogBytes = 1024;
+
+// While an update waits for the far end's backlog to fall, the backlog is read this often.
+inline constexpr Nanoseconds kBacklogReadInterval{40'000'000};
+
+// A caller whose updates wait only for its backlog counts as stalled once it has taken nothing
+// for this many times the stall limit: a receiver with a small buffer keeps its window shut
+// until it has read most of what it holds, which at a modem's rate outlasts the stall limit.
+inline constexpr int kBacklogStallFactor = 3;
+
 // How long the bytes that give a host back may take to go out. A viewer that does not take them
 // in this time is left as it is (a terminal's keyboard modes are restored all the same).
 inline constexpr Nanoseconds kGiveBackBound{200'000'000};
@@ -49,9 +62,15 @@ struct PendingOutput {
   // Paced: at most this many bytes a second written (a modem's rate), none: as fast as taken.
   std::optional<long> bytes_per_second;
   Nanoseconds paced_until{0};  // when the bytes written so far have gone at that rate
-  bool gone = false;           // a write failed, or the output stalled: nothing more goes
-  bool stalled = false;        // gone by the stall limit
-  int write_error = 0;         // the error the failed write gave, when that was the end
+  // An update waits for the socket's backlog (far_end_backed_up): the last reading of it, when it
+  // was read, and when it last went down.
+  bool backlog_held = false;
+  long backlog = 0;
+  Nanoseconds backlog_read_at{0};
+  Nanoseconds backlog_progress{0};
+  bool gone = false;     // a write failed, or the output stalled: nothing more goes
+  bool stalled = false;  // gone by the stall limit
+  int write_error = 0;   // the error the failed write gave, when that was the end
 };
 
 // Bytes queued and not yet written.
@@ -73,6 +92,12 @@ void write_pending(PendingOutput& output, Nanoseconds now);
 
 // Paced at `bits_per_second`, ten bits a byte.
 void pace_output(PendingOutput& output, long bits_per_second);
+
+// Whether the socket's far end has more than kFarEndBacklogBytes written and not yet taken
+// (false for any other output). While it has, updates are held and the wait reads the backlog
+// every kBacklogReadInterval, returning once it has fallen; under a stall limit, a far end that
+// takes nothing for kBacklogStallFactor times it is gone.
+bool far_end_backed_up(PendingOutput& output, Nanoseconds now);
 
 // Drops what is pending, unwritten.
 void discard_pending(PendingOutput& output);

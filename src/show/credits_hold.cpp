@@ -9,6 +9,9 @@ namespace bbs {
 void end_show_holding_credits(TextConsole& console) {
   present(console);
   Host& host = console.host;
+  // The hold counts from when the credits have reached the caller: on a slow link that is
+  // seconds after they were sent.
+  while (host.finish_showing() == SendResult::interrupted) handle_host_events(console);
   host.discard_pending_keys();
   const Nanoseconds until = time_now(console) + kCreditsHold;
   for (;;) {

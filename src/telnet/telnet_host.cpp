@@ -202,6 +202,11 @@ SendResult TelnetHost::bell() {
   return sent_to_caller(*this, send_bytes(core, "\a"));
 }
 
+SendResult TelnetHost::finish_showing() {
+  if (gone) return SendResult::gone;
+  return sent_to_caller(*this, finish_updates(core));
+}
+
 Nanoseconds TelnetHost::now() const {
   return core.clock.now();
 }

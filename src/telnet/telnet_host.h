@@ -52,6 +52,7 @@ struct TelnetHost final : Host {
 
   SendResult show(const ScreenRequest& request) override;
   SendResult bell() override;
+  SendResult finish_showing() override;
   Nanoseconds now() const override;
   // Ends early for a signal, a caller gone, or a new window size, each for handle_events() to act
   // on.

@@ -108,6 +108,11 @@ SendResult HostTerminal::bell() {
   return send_bytes(core, "\a");
 }
 
+SendResult HostTerminal::finish_showing() {
+  if (core.output.gone) return SendResult::gone;
+  return finish_updates(core);
+}
+
 Nanoseconds HostTerminal::now() const {
   return core.clock.now();
 }

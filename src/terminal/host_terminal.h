@@ -42,6 +42,7 @@ struct HostTerminal final : Host {
   // Brings the terminal up to date with `request`: one write when the terminal has room.
   SendResult show(const ScreenRequest& request) override;
   SendResult bell() override;
+  SendResult finish_showing() override;
   Nanoseconds now() const override;
   // Keys typed meanwhile are taken into the keyboard's buffer; only a signal ends it early.
   bool sleep_until(Nanoseconds deadline) override;
