@@ -72,7 +72,7 @@ deb:
 	@cd $(DEB_DIR) && cpack -G DEB | grep 'package:'
 
 # The benchmark: every contender plays the whole show $(BENCH_RUNS) times (about 95 s a round),
-# then the slow-link table, five telnet calls side by side (about 60 s), then the load table,
+# then the slow-link table, five telnet calls side by side (under a minute), then the load table,
 # $(BENCH_CALLERS) callers at once (about 90 s). BENCH_ONLY=pages, starts, slow-link or callers
 # runs that table alone (after the table of pages, which plays nothing).
 # Figures on standard output; frames.csv and the frame plot in $(BENCH_DIR).

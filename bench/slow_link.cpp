@@ -51,7 +51,7 @@ bool shows_page(const std::string& received, long long bytes, const VideoBuffer&
 
 // The first page's size: the fewest of the fast caller's bytes (telnet commands included) after
 // which its terminal shows the first page whole. The take-over and the first update are written
-// at once and the first frame follows seconds later, so within the read that completes the page
+// at once and the first frame follows later, so within the read that completes the page
 // more bytes never undo it, and the prefix is found by halving. 0 if the page never showed.
 long long first_page_bytes(const SlowCall& fast, const VideoBuffer& page) {
   long long before = 0;
@@ -108,7 +108,7 @@ const char* verdict(bool met) {
 
 bool run_slow_link(const std::filesystem::path& program, const std::filesystem::path& art,
                    const ShowScript& script) {
-  std::fprintf(stderr, "slow link: %zu calls side by side, about 80 s\n", kRows.size());
+  std::fprintf(stderr, "slow link: %zu calls side by side, about a minute\n", kRows.size());
   std::vector<SlowCall> calls(kRows.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < kRows.size(); ++i) {
@@ -192,7 +192,7 @@ bool run_slow_link(const std::filesystem::path& program, const std::filesystem::
     }
     const double prompt_due = std::max(fast_prompt, *arrived);
     std::printf(
-        "  [%s] %s: the prompt at %.2f s, within %.0f s of %.2f s (the later of the fast "
+        "  [%s] %s: the prompt at %.2f s, due within %.0f s of %.2f s (the later of the fast "
         "link's %.2f s and the first page's arrival at %.2f s)\n",
         verdict(*call.prompt_s <= prompt_due + kSlack), name, *call.prompt_s, kSlack, prompt_due,
         fast_prompt, *arrived);
@@ -204,13 +204,14 @@ bool run_slow_link(const std::filesystem::path& program, const std::filesystem::
         verdict(ahead <= slice), name, ahead, slice);
     const double end_due = fast_end + transfer;
     std::printf(
-        "  [%s] %s: the call closed at %.2f s, within %.0f s of %.2f s (the fast link's end "
+        "  [%s] %s: the call closed at %.2f s, due within %.0f s of %.2f s (the fast link's end "
         "%.2f s and the credits' transfer %.2f s)\n",
         verdict(*call.closed_s <= end_due + kSlack), name, *call.closed_s, kSlack, end_due,
         fast_end, transfer);
     const double end_after_prompt = *call.prompt_s + (fast_end - fast_prompt) + transfer;
     std::printf(
-        "  [%s] %s: the call closed at %.2f s, within %.0f s of %.2f s after its own prompt (%.2f "
+        "  [%s] %s: the call closed at %.2f s, due within %.0f s of %.2f s after its own prompt "
+        "(%.2f "
         "s, the fast link's prompt to end %.2f s and the credits' transfer %.2f s)\n",
         verdict(*call.closed_s <= end_after_prompt + kSlack), name, *call.closed_s, kSlack,
         end_after_prompt, *call.prompt_s, fast_end - fast_prompt, transfer);
