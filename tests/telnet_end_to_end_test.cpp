@@ -165,8 +165,7 @@ TEST(TelnetEndToEnd, TheCreditsAreHeldUntilAKeyOrTheHoldsEnd) {
     const pid_t call = the_call(served);
     bool held = false;
     const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
-    while (!held && testing::process_running(call) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!held && testing::process_running(call) && std::chrono::steady_clock::now() < deadline) {
       held = testing::is_timed_sleep(testing::system_call_blocked_in(call));
       if (!held) caller.pump(std::chrono::milliseconds(2));
     }
