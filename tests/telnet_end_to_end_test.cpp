@@ -165,8 +165,7 @@ TEST(TelnetEndToEnd, TheCreditsAreHeldUntilAKeyOrTheHoldsEnd) {
     const pid_t call = the_call(served);
     bool held = false;
     const auto deadline = std::chrono::steady_clock::now() + testing::kGenerousTimeout;
-    while (!held && testing::process_running(call) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!held && testing::process_running(call) && std::chrono::steady_clock::now() < deadline) {
       held = testing::is_timed_sleep(testing::system_call_blocked_in(call));
       if (!held) caller.pump(std::chrono::milliseconds(2));
     }
@@ -318,12 +317,15 @@ TEST(TelnetEndToEnd, GiveBackToACallerWhoTakesNothingEndsWithinItsBoundAsleep) {
   TelnetCaller caller(served, CallerOptions{.receive_buffer = 2048});
   ASSERT_TRUE(caller.wait_for(shows_prompt)) << caller.screen().text();
   const pid_t call = the_call(served);
-  // From here on nothing is read. Each new size is a redraw of the whole page.
+  // From here on nothing is read. Each new size is a redraw of the whole page (held while the
+  // connection holds the last), each toggle an answer queued at once.
   auto waits_for_room = [&] {
     return testing::descriptors_polled(testing::system_call_blocked_in(call)) == 3;
   };
+  std::string some_toggles;
+  for (int i = 0; i < 200; ++i) some_toggles += std::string{IAC, DONT, ECHO_, IAC, DO, ECHO_};
   for (int size = 0; size < 200 && !waits_for_room(); ++size) {
-    caller.send_raw(window_size(size % 2 == 0 ? 90 : 100, 30));
+    caller.send_raw(window_size(size % 2 == 0 ? 90 : 100, 30) + some_toggles);
     wait_until(waits_for_room, std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(waits_for_room()) << "the connection never filled";

@@ -1,6 +1,5 @@
 #include "ad/ad_file.h"
 
-
 #include <toml++/toml.h>
 #include <algorithm>
 #include <array>

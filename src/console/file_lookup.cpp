@@ -54,8 +54,8 @@ int open_ignoring_case(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::vector<std::string> matches = name.empty() ? std::vector<std::string>{}
-                                                        : case_variants(folder, name);
+  const std::vector<std::string> matches =
+      name.empty() ? std::vector<std::string>{} : case_variants(folder, name);
   if (matches.empty()) {
     errno = ENOENT;
     return -1;

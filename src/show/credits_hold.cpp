@@ -9,10 +9,10 @@ namespace bbs {
 void end_show_holding_credits(TextConsole& console) {
   present(console);
   Host& host = console.host;
-  // The hold counts from when the credits have reached the caller: on a slow link that is
-  // seconds after they were sent.
-  while (host.finish_showing() == SendResult::interrupted) handle_host_events(console);
   host.discard_pending_keys();
+  // The hold counts from when the credits have reached the caller: on a slow link that is
+  // seconds after they were sent. A key pressed meanwhile ends it at once.
+  while (host.finish_showing() == SendResult::interrupted) handle_host_events(console);
   const Nanoseconds until = time_now(console) + kCreditsHold;
   for (;;) {
     const Nanoseconds left = until - time_now(console);

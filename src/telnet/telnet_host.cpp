@@ -17,11 +17,11 @@
 namespace bbs {
 namespace {
 
-// The connection's send buffer asked for: small, so that a caller who stops reading stalls the
-// writes within a few frames and is seen as gone, and a hundred calls hold little of the
-// kernel's memory (Linux doubles what is asked, for its own bookkeeping: 8 KiB). The whole show
-// is about 26 KB; a frame is some 50 bytes.
-constexpr int kSendBufferBytes = 4096;
+// The connection's send buffer asked for: room for the largest first page (12.4 KB in true
+// colour), so that a fast caller far away takes it in one flight. Frames never queue in it: an
+// update waits while more than kFarEndBacklogBytes of the last are untaken. Linux doubles what
+// is asked, for its own bookkeeping.
+constexpr int kSendBufferBytes = 16 * 1024;
 
 // How the call ended, by the error a write to it failed with.
 CallerGone write_failure(int error) {

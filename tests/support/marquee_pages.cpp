@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "show/marquee.h"
 #include "render/glyphs.h"
+#include "show/marquee.h"
 
 namespace bbs::testing {
 namespace {
