@@ -61,9 +61,10 @@ bool waits_for_backlog(const PendingOutput& output) {
   return output.backlog_held && !output_waiting(output) && !output.gone;
 }
 
+// A write taken while the hold lasted (the telnet answers, say) is progress too.
 bool past_backlog_stall_limit(const PendingOutput& output, Nanoseconds now) {
-  return output.stall_limit &&
-         now >= output.backlog_progress + kBacklogStallFactor * *output.stall_limit;
+  const Nanoseconds progress = std::max(output.backlog_progress, output.last_progress);
+  return output.stall_limit && now >= progress + kBacklogStallFactor * *output.stall_limit;
 }
 
 }  // namespace
