@@ -17,6 +17,28 @@
 namespace bbs {
 namespace {
 
+// Whether a terminal fed what the program wrote showed `picture` at some moment: the screen is
+// looked at before every escape sequence (where one update may end and the next begin), so that
+// a reader slow enough to take the page and the first frame in one read still sees the moment
+// between them.
+struct PictureMoment {
+  testing::EmulatedTerminal screen;
+  const VideoBuffer& picture;
+  std::size_t fed = 0;
+  bool seen = false;
+
+  bool seen_in(const std::string& output) {
+    while (!seen && fed < output.size()) {
+      const std::size_t next = output.find('\x1b', fed + 1);
+      const std::size_t end = next == std::string::npos ? output.size() : next;
+      screen.feed(std::string_view(output).substr(fed, end - fed));
+      fed = end;
+      seen = screen.difference_from(picture).empty() && !screen.cursor_visible();
+    }
+    return seen;
+  }
+};
+
 TEST(PictureEndToEnd, TheShippedPictureFillsTheScreenDuringTheOpeningPause) {
   for (ColourMode mode : {ColourMode::ansi16, ColourMode::palette256, ColourMode::truecolor}) {
     SCOPED_TRACE(static_cast<int>(mode));
@@ -27,10 +49,12 @@ TEST(PictureEndToEnd, TheShippedPictureFillsTheScreenDuringTheOpeningPause) {
     ASSERT_TRUE(session.wait_until_under_way());
     session.type("\r");
     const VideoBuffer picture = testing::shipped_picture_page();
-    EXPECT_TRUE(session.wait_for([&](const testing::EmulatedTerminal& screen) {
-      return screen.difference_from(picture).empty();
-    })) << session.screen().difference_from(picture);
-    EXPECT_FALSE(session.screen().cursor_visible());
+    PictureMoment moment{.screen = testing::EmulatedTerminal(options.rows, options.columns,
+                                                             TerminalProfile{.colours = mode}),
+                         .picture = picture};
+    EXPECT_TRUE(session.wait_for([&](const testing::EmulatedTerminal&) {
+      return moment.seen_in(session.output());
+    })) << moment.screen.difference_from(picture);
   }
 }
 
