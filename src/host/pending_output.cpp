@@ -128,15 +128,10 @@ bool far_end_backed_up(PendingOutput& output, Nanoseconds now) {
     output.backlog_held = false;
     return false;
   }
-  const std::optional<long> count = unacknowledged_bytes(output.port);
-  const bool backed_up = count && *count > kFarEndBacklogBytes;
-  if (backed_up && !output.backlog_held) {
-    output.backlog_progress = now;
-    output.backlog = *count;
-  }
-  if (backed_up) output.backlog_read_at = now;
-  output.backlog_held = backed_up;
-  return backed_up;
+  // A hold that begins counts the far end's stall from now.
+  if (!output.backlog_held) output.backlog_progress = now;
+  output.backlog_held = true;
+  return !read_backlog(output, now);
 }
 
 void discard_pending(PendingOutput& output) {
