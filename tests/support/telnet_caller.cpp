@@ -114,42 +114,12 @@ void TelnetCaller::answer(const std::string& command) {
   }
 }
 
-// Follows the telnet grammar over what came: data outside commands, IAC IAC as 255, IAC and a
-// verb and an option, IAC SB ... IAC SE.
+// The show's bytes go to the screen; each command, once whole, is kept and answered.
 void TelnetCaller::take(std::string_view bytes) {
   received_ += bytes;
-  std::string shown;
-  for (const char c : bytes) {
-    if (command_.empty()) {
-      if (c == IAC) {
-        command_ += c;
-      } else {
-        shown += c;
-      }
-      continue;
-    }
-    command_ += c;
-    const char verb = command_[1];
-    bool complete = false;
-    if (command_.size() == 2) {
-      if (verb == IAC) {
-        shown += IAC;
-        command_.clear();
-        continue;
-      }
-      complete = verb != SB && !(verb >= WILL && verb <= DONT);
-    } else if (verb == SB) {
-      complete =
-          command_.size() >= 5 && command_[command_.size() - 2] == IAC && command_.back() == SE;
-    } else {
-      complete = true;  // a verb and its option
-    }
-    if (complete) {
-      commands_.push_back(command_);
-      answer(command_);
-      command_.clear();
-    }
-  }
+  const std::size_t known = commands_.size();
+  const std::string shown = telnet_.take(bytes, &commands_);
+  for (std::size_t i = known; i < commands_.size(); ++i) answer(commands_[i]);
   data_ += shown;
   screen_.feed(shown);
 }

@@ -15,6 +15,7 @@
 #include "support/pty_session.h"
 #include "support/served_show.h"
 #include "support/vterm_screen.h"
+#include "telnet_stream.h"
 
 namespace bbs::testing {
 
@@ -98,7 +99,7 @@ class TelnetCaller {
   std::string received_;
   std::string data_;
   std::vector<std::string> commands_;
-  std::string command_;  // a command being read, from its IAC on
+  bench::TelnetStream telnet_;  // the telnet grammar over what came, a command kept until whole
   EmulatedTerminal screen_;
 };
 
