@@ -21,6 +21,7 @@
 #include "lower_bound.h"
 #include "render/screen_output.h"
 #include "show/marquee.h"
+#include "support/loopback.h"
 #include "telnet_stream.h"
 
 namespace bbs {
@@ -363,20 +364,9 @@ TEST(BenchMeasuredRun, ReportsTheProgramsOwnPeakMemoryStatusAndStart) {
 }
 
 TEST(BenchMeasuredRun, NamesTheCallersPortOfAConnection) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const int call = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  ASSERT_GE(call, 0);
+  const auto [call, caller] = testing::loopback_connection();
   sockaddr_in local{};
-  size = sizeof local;
+  socklen_t size = sizeof local;
   getsockname(caller, reinterpret_cast<sockaddr*>(&local), &size);
 
   const auto report = measured({"/bin/true"}, call);
@@ -384,7 +374,6 @@ TEST(BenchMeasuredRun, NamesTheCallersPortOfAConnection) {
   EXPECT_EQ(report->peer_port, ntohs(local.sin_port));
   close(call);
   close(caller);
-  close(listener);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "host/pending_output.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -19,10 +18,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "support/fake_clock.h"
+#include "support/loopback.h"
 #include "support/process_probe.h"
 
 namespace bbs {
@@ -73,23 +74,8 @@ struct Connection {
   int output = -1;
   int caller = -1;
   Connection() {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("loopback connection failed");
-    }
-    output = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    close(listener);
-    if (output < 0) throw std::runtime_error("accept failed");
+    std::tie(output, caller) = testing::loopback_connection(4096);
+    fcntl(output, F_SETFL, O_NONBLOCK);
     fcntl(caller, F_SETFL, O_NONBLOCK);
   }
   ~Connection() {

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/loopback.h"
+
 namespace bbs::testing {
 namespace {
 
@@ -23,38 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kInheritedSocketFd = 3;
 constexpr char kIac = '\xff';
-
-// A TCP socket bound to a port of 127.0.0.1 the kernel picks, listening unless `listening` is
-// false (then a connect to the port is refused, and the port stays taken), and its address.
-std::pair<int, sockaddr_in> loopback_listener(bool listening = true) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      (listening && listen(listener, 1) != 0) ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  return {listener, address};
-}
-
-// A connected pair of TCP sockets on loopback, as a board's listener accepts a caller: the
-// board's end (accepted) first, the caller's second.
-std::pair<int, int> loopback_connection() {
-  auto [listener, address] = loopback_listener();
-  const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (caller < 0 || connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    throw std::runtime_error("cannot connect on loopback");
-  }
-  const int board = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  if (board < 0) throw std::runtime_error("cannot accept on loopback");
-  const int on = 1;
-  setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return {board, caller};
-}
 
 bool on_a_socket(DoorLaunch launch) {
   return launch == DoorLaunch::inherited_socket || launch == DoorLaunch::door_server;
