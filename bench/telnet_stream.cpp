@@ -29,8 +29,12 @@ std::string TelnetStream::take(std::string_view bytes, std::vector<std::string>*
       }
       complete = verb != kSb && !(verb >= kWill && verb <= kDont);
     } else if (verb == kSb) {
-      complete =
-          command.size() >= 5 && command[command.size() - 2] == kIac && command.back() == kSe;
+      if (command.size() > 3 && escape) {
+        escape = false;
+        complete = c == kSe;  // IAC SE ends it; IAC IAC is a 255 within it
+      } else if (command.size() > 3) {
+        escape = c == kIac;
+      }
     } else {
       complete = true;  // a verb and its option
     }

@@ -254,17 +254,19 @@ TEST(BenchLoadFigures, KeepsTheHarnessOffTheCallsProcessorsWhereThereAreEnough) 
 
 // A caller's stream cut anywhere, even inside a command, gives the same show's bytes and the
 // same whole commands: IAC IAC is a 255 of the show's, a two-byte command, a verb and its option,
-// a subnegotiation to its IAC SE.
+// a subnegotiation to its IAC SE (an IAC IAC SE within it being a 255 and an SE of its own).
 TEST(BenchTelnetStream, TakesTheShowsBytesAndEachCommandWholeHoweverTheStreamIsCut) {
   const std::string stream = std::string("\xff\xfd\x18", 3) + "ab" + std::string("\xff\xff", 2) +
                              "c" + std::string("\xff\xfa\x18\x01\xff\xf0", 6) +
-                             std::string("\xff\xf1", 2) + "d" + std::string("\xff\xfb\x01", 3);
+                             std::string("\xff\xf1", 2) + "d" + std::string("\xff\xfb\x01", 3) +
+                             std::string("\xff\xfa\x18\xff\xff\xf0\xff\xf0", 8);
   const std::string data =
       "ab\xff"
       "cd";
   const std::vector<std::string> commands = {
       std::string("\xff\xfd\x18", 3), std::string("\xff\xfa\x18\x01\xff\xf0", 6),
-      std::string("\xff\xf1", 2), std::string("\xff\xfb\x01", 3)};
+      std::string("\xff\xf1", 2), std::string("\xff\xfb\x01", 3),
+      std::string("\xff\xfa\x18\xff\xff\xf0\xff\xf0", 8)};
   for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
     bench::TelnetStream telnet;
     std::vector<std::string> taken;
@@ -275,6 +277,7 @@ TEST(BenchTelnetStream, TakesTheShowsBytesAndEachCommandWholeHoweverTheStreamIsC
     EXPECT_EQ(shown, data) << "pieces of " << piece;
     EXPECT_EQ(taken, commands) << "pieces of " << piece;
     EXPECT_TRUE(telnet.command.empty());
+    EXPECT_FALSE(telnet.escape);
   }
   EXPECT_EQ(bench::TelnetStream{}.take(std::string("x\xff\xfd", 3)), "x") << "a cut-off command";
 }

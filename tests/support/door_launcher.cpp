@@ -253,32 +253,7 @@ void DoorSession::take(std::string_view bytes) {
     screen_.feed(bytes);
     return;
   }
-  std::string data;
-  for (const char c : bytes) {
-    if (command_.empty()) {
-      if (c == kIac) {
-        command_ += c;
-      } else {
-        data += c;
-      }
-      continue;
-    }
-    command_ += c;
-    const auto second = static_cast<unsigned char>(command_[1]);
-    const bool complete =
-        (command_.size() == 2 && second == 0xFF) ||                     // IAC IAC: a 255
-        (command_.size() == 2 && (second < 0xFA || second == 0xF0)) ||  // a two-byte command
-        (command_.size() == 3 && second >= 0xFB) ||                     // WILL, WONT, DO, DONT
-        (second == 0xFA && command_.size() > 3 && command_.ends_with("\xff\xf0") &&
-         command_[command_.size() - 3] != kIac);  // a subnegotiation
-    if (!complete) continue;
-    if (command_.size() == 2 && second == 0xFF) {
-      data += kIac;
-    } else {
-      commands_.push_back(command_);
-    }
-    command_.clear();
-  }
+  const std::string data = telnet_.take(bytes, &commands_);
   received_ += data;
   screen_.feed(data);
 }

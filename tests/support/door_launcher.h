@@ -25,6 +25,7 @@
 #include "support/system_log.h"
 #include "support/temp_dir.h"
 #include "support/vterm_screen.h"
+#include "telnet_stream.h"
 
 namespace bbs::testing {
 
@@ -141,7 +142,7 @@ class DoorSession {
   std::optional<ExitResult> exit_;
   std::string received_;
   std::vector<std::string> commands_;
-  std::string command_;  // a telnet command being read, from its IAC on
+  bench::TelnetStream telnet_;  // over a socket: the telnet grammar over what came
   std::string error_output_;
   EmulatedTerminal screen_;
 };
